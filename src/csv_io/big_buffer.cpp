@@ -1,0 +1,86 @@
+#include "csv_io/big_buffer.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace mireldon {
+
+namespace {
+constexpr std::size_t kHuge = std::size_t{2} << 20;
+constexpr std::size_t kPage = 4096;
+
+std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+char* map_aligned(std::size_t bytes) {
+    // Over-map by one huge page and trim, so the start lies on a 2 MiB boundary.
+    std::size_t span = bytes + kHuge;
+    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    auto start = reinterpret_cast<std::uintptr_t>(p);
+    std::uintptr_t aligned = round_up(start, kHuge);
+    if (aligned > start) munmap(p, aligned - start);
+    std::size_t tail = (start + span) - (aligned + bytes);
+    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<char*>(aligned);
+}
+}  // namespace
+
+BigBuffer::BigBuffer(BigBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+BigBuffer& BigBuffer::operator=(BigBuffer&& other) noexcept {
+    if (this != &other) {
+        if (data_) munmap(data_, mapped_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+BigBuffer::~BigBuffer() {
+    if (data_) munmap(data_, mapped_);
+}
+
+void BigBuffer::reserve(std::size_t n) {
+    if (n <= capacity_) return;
+    std::size_t want = round_up(n, n >= kHuge ? kHuge : kPage);
+    if (data_) {
+        void* p = mremap(data_, mapped_, want, MREMAP_MAYMOVE);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<char*>(p);
+        madvise(data_, want, MADV_HUGEPAGE);
+    } else {
+        data_ = map_aligned(want);
+    }
+    mapped_ = want;
+    capacity_ = want;
+}
+
+void BigBuffer::resize(std::size_t n) {
+    reserve(n);
+    size_ = n;
+}
+
+void BigBuffer::append(const char* p, std::size_t n) {
+    if (size_ + n > capacity_) reserve(std::max(size_ + n, capacity_ + capacity_ / 2));
+    if (n) std::memcpy(data_ + size_, p, n);
+    size_ += n;
+}
+
+void BigBuffer::discard_before(std::size_t end) {
+    std::size_t whole = end / kPage * kPage;
+    if (whole > 0 && data_) madvise(data_, whole, MADV_DONTNEED);
+}
+
+}  // namespace mireldon

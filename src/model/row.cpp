@@ -1,0 +1,131 @@
+#include "model/row.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace mireldon {
+
+namespace {
+constexpr std::size_t kMaxCellBytes = 0xFFFFFFFFu;
+}
+
+Row::Rep* Row::allocate(std::size_t count, std::size_t text_bytes) {
+    if (count > 0xFFFFFFFFu || text_bytes > kMaxCellBytes) throw std::length_error("row too large");
+    std::size_t bytes = sizeof(Rep) + count * sizeof(Span) + text_bytes;
+    void* mem = ::operator new(bytes);
+    Rep* rep = new (mem) Rep{};
+    rep->refs.store(1, std::memory_order_relaxed);
+    rep->count = static_cast<std::uint32_t>(count);
+    rep->base = reinterpret_cast<const char*>(rep->spans() + count);
+    return rep;
+}
+
+template <class Cells>
+static Row::Span* fill_owned(char* text, Row::Span* spans, const Cells& cells) {
+    std::size_t at = 0;
+    std::size_t i = 0;
+    for (const auto& c : cells) {
+        std::string_view v(c);
+        if (!v.empty()) std::memcpy(text + at, v.data(), v.size());
+        spans[i++] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(v.size())};
+        at += v.size();
+    }
+    return spans;
+}
+
+template <class Cells>
+static std::size_t total_bytes(const Cells& cells) {
+    std::size_t n = 0;
+    for (const auto& c : cells) n += std::string_view(c).size();
+    return n;
+}
+
+Row Row::from_cells(std::span<const std::string_view> cells) {
+    Row r;
+    r.rep_ = allocate(cells.size(), total_bytes(cells));
+    fill_owned(const_cast<char*>(r.rep_->base), r.rep_->spans(), cells);
+    return r;
+}
+
+Row Row::from_cells(std::span<const std::string> cells) {
+    Row r;
+    r.rep_ = allocate(cells.size(), total_bytes(cells));
+    fill_owned(const_cast<char*>(r.rep_->base), r.rep_->spans(), cells);
+    return r;
+}
+
+Row Row::from_cells(std::initializer_list<std::string_view> cells) {
+    return from_cells(std::span<const std::string_view>(cells.begin(), cells.size()));
+}
+
+Row Row::view_into(std::shared_ptr<const void> keep, const char* base, std::span<const Span> cells) {
+    Row r;
+    r.rep_ = allocate(cells.size(), 0);
+    r.rep_->base = base;
+    r.rep_->keep = std::move(keep);
+    if (!cells.empty()) std::memcpy(r.rep_->spans(), cells.data(), cells.size() * sizeof(Span));
+    return r;
+}
+
+Row::Row(const Row& other) noexcept : rep_(other.rep_) {
+    if (rep_) rep_->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+Row& Row::operator=(const Row& other) noexcept {
+    if (other.rep_) other.rep_->refs.fetch_add(1, std::memory_order_relaxed);
+    release();
+    rep_ = other.rep_;
+    return *this;
+}
+
+Row& Row::operator=(Row&& other) noexcept {
+    if (this != &other) {
+        release();
+        rep_ = other.rep_;
+        other.rep_ = nullptr;
+    }
+    return *this;
+}
+
+Row::~Row() { release(); }
+
+void Row::release() noexcept {
+    if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        rep_->~Rep();
+        ::operator delete(rep_);
+    }
+    rep_ = nullptr;
+}
+
+std::vector<std::string> Row::to_strings() const {
+    std::vector<std::string> out;
+    out.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i) out.emplace_back((*this)[i]);
+    return out;
+}
+
+Row Row::with_cell(std::size_t i, std::string_view text) const {
+    std::vector<std::string_view> cells;
+    cells.reserve(size());
+    for (std::size_t k = 0; k < size(); ++k) cells.push_back(k == i ? text : (*this)[k]);
+    return from_cells(std::span<const std::string_view>(cells));
+}
+
+Row Row::resized(std::size_t n) const {
+    if (n == size()) return *this;
+    std::vector<std::string_view> cells;
+    cells.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) cells.push_back(cell_or_empty(k));
+    return from_cells(std::span<const std::string_view>(cells));
+}
+
+bool operator==(const Row& a, const Row& b) {
+    if (a.rep_ == b.rep_) return true;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+}  // namespace mireldon

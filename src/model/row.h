@@ -1,0 +1,77 @@
+// One table row: an immutable list of cell texts behind a cheap, shared handle.
+// Copying a Row copies a pointer; rows loaded from a file keep views into the
+// loader's one text buffer, so a million rows cost one allocation each, not one per cell.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mireldon {
+
+class Row {
+public:
+    Row() = default;
+    // A row owning a copy of the given cells.
+    static Row from_cells(std::span<const std::string_view> cells);
+    static Row from_cells(std::span<const std::string> cells);
+    static Row from_cells(std::initializer_list<std::string_view> cells);
+    // A row whose cells are views into memory that `keep` holds alive; each
+    // cell is (offset, length) from `base`. Offsets and lengths fit 32 bits.
+    struct Span {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    static Row view_into(std::shared_ptr<const void> keep, const char* base,
+                         std::span<const Span> cells);
+
+    Row(const Row& other) noexcept;
+    Row(Row&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
+    Row& operator=(const Row& other) noexcept;
+    Row& operator=(Row&& other) noexcept;
+    ~Row();
+
+    std::size_t size() const { return rep_ ? rep_->count : 0; }
+    bool empty() const { return size() == 0; }
+    std::string_view operator[](std::size_t i) const {
+        const Span& s = rep_->spans()[i];
+        return {rep_->base + s.offset, s.length};
+    }
+    // The cell, or an empty text when the row has no such cell.
+    std::string_view cell_or_empty(std::size_t i) const {
+        return i < size() ? (*this)[i] : std::string_view{};
+    }
+    std::vector<std::string> to_strings() const;
+
+    // A new row equal to this one but with cell i replaced.
+    Row with_cell(std::size_t i, std::string_view text) const;
+    // A new row padded with empty cells or cut to exactly n cells.
+    Row resized(std::size_t n) const;
+
+    // Same handle (cheap identity test); equality of texts is operator==.
+    bool same_as(const Row& other) const { return rep_ == other.rep_; }
+    friend bool operator==(const Row& a, const Row& b);
+
+private:
+    struct Rep {
+        std::atomic<std::uint32_t> refs;
+        std::uint32_t count;
+        const char* base;
+        std::shared_ptr<const void> keep;  // empty when the bytes follow the spans
+        Span* spans() { return reinterpret_cast<Span*>(this + 1); }
+        const Span* spans() const { return reinterpret_cast<const Span*>(this + 1); }
+    };
+    static Rep* allocate(std::size_t count, std::size_t text_bytes);
+    void release() noexcept;
+    Rep* rep_ = nullptr;
+};
+
+using Rows = std::vector<Row>;
+using Header = std::vector<std::string>;
+
+}  // namespace mireldon
