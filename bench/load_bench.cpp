@@ -1,0 +1,206 @@
+// load_bench: times loading product lists through the load worker, as the
+// interface does (worker thread, channel drained until Done), and compares with
+// Python's csv module and pandas on the same files.
+//
+//   build/bench/load_bench [--million] [--rows N] [--runs N] [--no-python]
+//
+// Files of 100,000 rows (or --rows N) in UTF-8 and CP932, and with --million one of
+// 1,000,000 rows in CP932, are generated once into $MIRELDON_BENCH_DIR (default
+// /tmp/mireldon-bench) and reused. Each load runs in a fresh child process so that its peak memory
+// is its own; the files are read from the page cache. Prints figures only.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "bench_util.h"
+#include "csv_io/load_message.h"
+#include "csv_io/load_worker.h"
+
+namespace mireldon {
+namespace {
+
+constexpr std::string_view kChildFlag = "--child-load";
+
+// In the child: one load, then one line "ok seconds rows columns encoding
+// rss_before rss_after hwm" on stdout (bytes), or "error <text>".
+int child_load(const char* path) {
+    MemoryStatus before = read_memory_status();
+    auto [tx, rx] = make_channel<LoadMessage>();
+    auto start = std::chrono::steady_clock::now();
+    std::thread worker(load_worker, std::move(tx), std::filesystem::path(path));
+    std::unique_ptr<LoadResult> result;
+    for (;;) {
+        std::optional<LoadMessage> msg;
+        RecvStatus status = rx.try_recv(msg);
+        if (status == RecvStatus::Message) {
+            if (msg->kind == LoadMessage::Kind::Done) {
+                result = std::move(msg->done);
+                break;
+            }
+            continue;
+        }
+        if (status == RecvStatus::Disconnected) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    double seconds = seconds_since(start);
+    worker.join();
+    MemoryStatus after = read_memory_status();
+    if (!result) {
+        std::printf("error the worker ended without a result\n");
+        return 1;
+    }
+    if (auto* error = std::get_if<std::string>(result.get())) {
+        std::printf("error %s\n", error->c_str());
+        return 1;
+    }
+    const auto& doc = std::get<LoadedDocument>(*result);
+    std::printf("ok %.6f %zu %zu %s %llu %llu %llu\n", seconds, doc.rows.size(), doc.header.size(),
+                standard_name(doc.encoding), static_cast<unsigned long long>(before.rss),
+                static_cast<unsigned long long>(after.rss),
+                static_cast<unsigned long long>(after.hwm));
+    std::fflush(stdout);
+    // Freeing a million rows proves nothing here; leave it to the system.
+    std::_Exit(0);
+}
+
+struct LoadFigures {
+    double seconds = 0;
+    std::uint64_t rows = 0;
+    std::uint64_t columns = 0;
+    std::string encoding;
+    std::uint64_t rss_before = 0;
+    std::uint64_t rss_after = 0;
+    std::uint64_t hwm = 0;
+};
+
+std::optional<LoadFigures> measure_load_in_child(const std::filesystem::path& path) {
+    ChildOutput r = run_child({self_executable().string(), std::string(kChildFlag), path.string()});
+    auto words = split_words(r.out);
+    if (r.exit_code != 0 || words.size() != 8 || words[0] != "ok") {
+        std::printf("  load failed: %s\n", r.out.empty() ? "(no output)" : r.out.c_str());
+        return std::nullopt;
+    }
+    LoadFigures f;
+    f.seconds = std::strtod(words[1].c_str(), nullptr);
+    f.rows = std::strtoull(words[2].c_str(), nullptr, 10);
+    f.columns = std::strtoull(words[3].c_str(), nullptr, 10);
+    f.encoding = words[4];
+    f.rss_before = std::strtoull(words[5].c_str(), nullptr, 10);
+    f.rss_after = std::strtoull(words[6].c_str(), nullptr, 10);
+    f.hwm = std::strtoull(words[7].c_str(), nullptr, 10);
+    return f;
+}
+
+void print_reference(const char* name, const std::optional<PythonTiming>& t, double ours,
+                     std::uint64_t expected_count) {
+    if (!t) {
+        std::printf("  %-26s not available\n", name);
+        return;
+    }
+    std::printf("  %-26s %8.2f s   ours is %.1fx faster", name, t->seconds, t->seconds / ours);
+    if (t->count && *t->count != expected_count) {
+        std::printf("   (it read %llu, expected %llu)", static_cast<unsigned long long>(*t->count),
+                    static_cast<unsigned long long>(expected_count));
+    }
+    std::printf("\n");
+}
+
+void bench_file(std::uint64_t rows, FileEncoding encoding, int runs, const PythonRef* python) {
+    std::filesystem::path path = cached_product_list(rows, encoding);
+    std::uint64_t size = std::filesystem::file_size(path);
+    double mb = megabytes(size);
+    std::printf("\n%s\n  %llu rows, %s, %.1f MB\n", path.filename().c_str(),
+                static_cast<unsigned long long>(rows), encoding_arg(encoding), mb);
+
+    std::vector<double> times;
+    std::optional<LoadFigures> last;
+    for (int i = 0; i < runs; ++i) {
+        auto f = measure_load_in_child(path);
+        if (!f) return;
+        times.push_back(f->seconds);
+        last = f;
+    }
+    double t = median(times);
+    std::printf("  %-26s %8.3f s   %.0f MB/s   (median of %d, %.3f..%.3f s)\n", "load_worker", t,
+                mb / t, runs, *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()));
+    std::printf("  %-26s %llu rows x %llu columns, %s\n", "document",
+                static_cast<unsigned long long>(last->rows),
+                static_cast<unsigned long long>(last->columns), last->encoding.c_str());
+    if (last->rows != rows)
+        std::printf("  WARNING: expected %llu rows\n", static_cast<unsigned long long>(rows));
+    std::printf("  %-26s %8.2f x file size   (VmHWM %.0f MB)\n", "peak resident during load",
+                static_cast<double>(last->hwm) / static_cast<double>(size), megabytes(last->hwm));
+    std::uint64_t table =
+        last->rss_after > last->rss_before ? last->rss_after - last->rss_before : 0;
+    std::printf("  %-26s %8.2f x file size   (%.0f MB over the %.0f MB before)\n",
+                "resident table after load", static_cast<double>(table) / static_cast<double>(size),
+                megabytes(table), megabytes(last->rss_before));
+
+    if (!python) return;
+    print_reference("python csv.reader", time_python_csv_read(*python, path, encoding), t,
+                    rows + 1);
+    print_reference("pandas read_csv", time_pandas_read(*python, path, encoding), t, rows);
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: load_bench [--million] [--rows N] [--runs N] [--no-python]\n");
+    return 2;
+}
+
+}  // namespace
+}  // namespace mireldon
+
+int main(int argc, char** argv) {
+    using namespace mireldon;
+    if (argc == 3 && argv[1] == kChildFlag) return child_load(argv[2]);
+
+    bool million = false;
+    bool with_python = true;
+    int runs = 5;
+    std::uint64_t rows = 100000;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--million") {
+            million = true;
+        } else if (arg == "--no-python") {
+            with_python = false;
+        } else if (arg == "--rows" && i + 1 < argc) {
+            rows = std::strtoull(argv[++i], nullptr, 10);
+            if (rows < 1) return usage();
+        } else if (arg == "--runs" && i + 1 < argc) {
+            runs = std::atoi(argv[++i]);
+            if (runs < 1) return usage();
+        } else {
+            return usage();
+        }
+    }
+
+    std::printf("load_bench: MB = 10^6 bytes; memory figures are multiples of the file size\n");
+    PythonRef python;
+    if (with_python) {
+        python = find_python();
+        if (python.version.empty()) {
+            std::printf("python: not found, reference timings skipped\n");
+            with_python = false;
+        } else {
+            std::printf("python: %s %s, pandas %s\n", python.interpreter.c_str(),
+                        python.version.c_str(), python.has_pandas ? "yes" : "not installed");
+        }
+    }
+    const PythonRef* py = with_python ? &python : nullptr;
+    bench_file(rows, FileEncoding::Utf8, runs, py);
+    bench_file(rows, FileEncoding::ShiftJis, runs, py);
+    if (million) bench_file(1000000, FileEncoding::ShiftJis, runs, py);
+    return 0;
+}

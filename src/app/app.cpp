@@ -1,0 +1,32 @@
+#include "app/app.h"
+
+#include <algorithm>
+
+#include "app/load.h"
+#include "ui/appearance.h"
+
+namespace mireldon {
+
+App new_app() { return App{}; }
+
+App create_app(ImGuiContext* context, const std::vector<std::string>& args,
+               const std::optional<std::string>& env_open) {
+    setup_appearance(context);
+    App app = new_app();
+    if (args.size() >= 2)
+        start_load(app, std::filesystem::path(args[1]));
+    else if (env_open)
+        start_load(app, std::filesystem::path(*env_open));
+    return app;
+}
+
+void request_repaint_after(App& app, double seconds) {
+    app.repaint_after = app.repaint_after ? std::min(*app.repaint_after, seconds) : seconds;
+}
+
+void show_toast(App& app, std::string text) {
+    app.toast_text = std::move(text);
+    app.toast_seconds = 2.5f;
+}
+
+}  // namespace mireldon

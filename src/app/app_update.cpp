@@ -1,0 +1,60 @@
+#include "app/app_update.h"
+
+#include "app/handle_action.h"
+#include "app/load.h"
+#include "app/shortcuts.h"
+#include "ui/appearance.h"
+#include "ui/bands.h"
+#include "ui/central_view.h"
+#include "ui/modals/dialogs.h"
+#include "ui/palette.h"
+#include "ui/panels.h"
+#include "ui/trace.h"
+
+namespace mireldon {
+
+void app_update(App& app) {
+    poll_load(app);
+    handle_shortcuts(app);
+
+    PanelLayout layout;
+    top_panel(layout, "##toolbar_panel", [&](Ui& ui) { toolbar_panel_body(app, ui); });
+    top_panel(layout, "##second_bar_panel", [&](Ui& ui) { second_bar_panel_body(app, ui); });
+    bottom_panel(layout, "##status_panel", [&](Ui& ui) { status_panel_body(app, ui); });
+    central_panel(layout, "##central_panel", [&](Ui& ui) { central_panel_body(app, ui); });
+
+    about_window(app);
+    column_visibility_window(app);
+    blank_filter_window(app);
+    search_window(app);
+    cell_editor_window(app);
+
+    std::vector<Action> actions = std::move(app.actions);
+    app.actions.clear();
+    for (Action a : actions) handle_action(app, a);
+
+    draw_toast(app);
+}
+
+void draw_toast(App& app) {
+    if (!app.toast_text) return;
+    app.toast_seconds -= ImGui::GetIO().DeltaTime;
+    if (app.toast_seconds <= 0.0f) {
+        app.toast_text.reset();
+        return;
+    }
+    ImFont* font = proportional_font() ? proportional_font() : ImGui::GetFont();
+    const std::string& text = *app.toast_text;
+    ImVec2 text_size = font->CalcTextSizeA(app.font_size, FLT_MAX, 0.0f, text.c_str());
+    ImVec2 box(text_size.x + 28.0f, text_size.y + 20.0f);
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImVec2 min(vp->Pos.x + (vp->Size.x - box.x) * 0.5f, vp->Pos.y + vp->Size.y - box.y - 32.0f);
+    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    draw->AddRectFilled(min, ImVec2(min.x + box.x, min.y + box.y), palette::toast_fill, 10.0f);
+    draw->AddText(font, app.font_size, ImVec2(min.x + 14.0f, min.y + 10.0f), palette::white,
+                  text.c_str());
+    trace::record("toast", text, min, ImVec2(min.x + box.x, min.y + box.y), app.font_size, palette::white);
+    request_repaint_after(app, 0.060);
+}
+
+}  // namespace mireldon

@@ -1,0 +1,38 @@
+#include "app/document.h"
+
+#include <numeric>
+
+#include "model/lossy_text.h"
+
+namespace mireldon {
+
+void apply_loaded_document(App& app, LoadedDocument doc) {
+    app.header = std::move(doc.header);
+    app.rows = std::move(doc.rows);
+    app.current_path = std::move(doc.path);
+    app.encoding = doc.encoding;
+    app.column_order.resize(app.header.size());
+    std::iota(app.column_order.begin(), app.column_order.end(), std::size_t{0});
+    app.blank_filter.reset();
+    app.selected_rows.clear();
+    app.anchor_row.reset();
+    reset_history(app.history, app.header, app.rows);
+    app.column_widths.clear();
+    app.widths_dirty = true;
+    // An edit opened on the previous table must never be written into this one.
+    app.inline_edit.reset();
+    app.editor_edit.reset();
+    update_status_line(app);
+}
+
+void update_status_line(App& app) {
+    if (!app.current_path) {
+        app.status_text = "ファイルを開いていません";
+        return;
+    }
+    app.status_text = "ファイル：" + file_name_text(*app.current_path) + "  ·  エンコード：" +
+                      encoding_label(app.encoding) + "  ·  総行数：" +
+                      std::to_string(app.rows.size() + 1) + "（ヘッダー含む）";
+}
+
+}  // namespace mireldon

@@ -1,0 +1,40 @@
+#include "app/font_size_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "model/text_space.h"
+
+namespace mireldon {
+
+std::optional<float> parse_float(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    // One sign at most; no hexadecimal and no "nan(...)" payloads.
+    if (s.empty() || s[0] == '+' || s[0] == '-' || s.find_first_of("(xX") != std::string_view::npos)
+        return std::nullopt;
+    float value = 0.0f;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    if (end != s.data() + s.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // Too large becomes infinity, too small zero, as a float parser rounds.
+        value = static_cast<float>(std::strtod(std::string(s).c_str(), nullptr));
+    } else if (ec != std::errc()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+float font_size_from_text(std::string_view text, float current) {
+    std::optional<float> v = parse_float(trim(text));
+    float size = v && !std::isnan(*v) ? *v : current;
+    return std::clamp(size, 12.0f, 24.0f);
+}
+
+}  // namespace mireldon

@@ -1,0 +1,123 @@
+#include "app/handle_action.h"
+
+#include <cmath>
+
+#include "app/cell_edit.h"
+#include "app/document.h"
+#include "app/font_size_text.h"
+#include "app/load.h"
+#include "app/save.h"
+#include "model/shown_rows.h"
+#include "ui/appearance.h"
+
+namespace mireldon {
+
+namespace {
+
+void open_file(App& app) {
+    auto path = platform::open_file_dialog(add_csv_filter(platform::FileDialog{}));
+    if (path) start_load(app, std::move(*path));
+}
+
+void step_history(App& app, bool back) {
+    bool moved = back ? undo(app.history, app.header, app.rows) : redo(app.history, app.header, app.rows);
+    if (!moved) return;
+    app.selected_rows.clear();
+    update_status_line(app);
+}
+
+void select_all(App& app) {
+    std::vector<std::size_t> shown = shown_row_indices(app.rows, app.blank_filter);
+    app.selected_rows = std::set<std::size_t>(shown.begin(), shown.end());
+    app.anchor_row = shown.empty() ? std::nullopt : std::optional<std::size_t>(shown.front());
+}
+
+void apply_columns(App& app) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < app.column_checks.size(); ++i)
+        if (app.column_checks[i]) order.push_back(i);
+    if (!order.empty()) {
+        app.column_order = std::move(order);
+        app.column_widths.clear();
+        app.widths_dirty = true;
+    }
+    app.show_columns_dialog = false;
+}
+
+void select_hit(App& app, std::size_t index) {
+    const SearchHit hit = app.search_hits[index];
+    app.selected_rows = {hit.row};
+    app.anchor_row = hit.row;
+    app.scroll_to_row = hit.row;
+    app.current_hit = hit;
+}
+
+// Moves to a hit; `step` +1 or −1, with the first step going to the first or last hit.
+void find_step(App& app, int step) {
+    std::size_t n = app.search_hits.size();
+    if (n == 0) return;
+    std::size_t target;
+    if (!app.navigating_hits)
+        target = step > 0 ? 0 : n - 1;
+    else
+        target = step > 0 ? (app.hit_index + 1) % n : (app.hit_index + n - 1) % n;
+    app.hit_index = target;
+    app.navigating_hits = true;
+    select_hit(app, target);
+}
+
+void apply_font_size_text(App& app) {
+    float size = font_size_from_text(app.font_size_text, app.font_size);
+    app.font_size = size;
+    app.font_size_text = std::to_string(static_cast<int>(std::trunc(size)));
+    apply_font_size(size);
+}
+
+}  // namespace
+
+void handle_action(App& app, Action action) {
+    switch (action) {
+        case Action::Open: return open_file(app);
+        case Action::Save: return save_document(app, false);
+        case Action::SaveAs: return save_document(app, true);
+        case Action::Undo: return step_history(app, true);
+        case Action::Redo: return step_history(app, false);
+        case Action::SelectAll: return select_all(app);
+        case Action::ApplyColumns: return apply_columns(app);
+        case Action::ApplyBlankFilter:
+            app.blank_filter = app.blank_filter_choice;
+            app.show_blank_filter = false;
+            return;
+        case Action::ClearBlankFilter:
+            app.blank_filter.reset();
+            app.show_blank_filter = false;
+            return;
+        case Action::FindFirst:
+            if (app.search_hits.empty()) return;
+            app.hit_index = 0;
+            app.navigating_hits = true;
+            return select_hit(app, 0);
+        case Action::FindNext: return find_step(app, +1);
+        case Action::FindPrev: return find_step(app, -1);
+        case Action::CommitInlineEdit: return commit_inline_edit(app);
+        case Action::CancelInlineEdit: return cancel_inline_edit(app);
+        case Action::ApplyFontSize: return apply_font_size_text(app);
+        case Action::ShowAbout:
+            app.show_about = true;
+            return;
+        // The row operations, the system clipboard, the cell editor window and the
+        // preview come with their features.
+        case Action::CopyRows:
+        case Action::CutRows:
+        case Action::PasteRows:
+        case Action::DeleteRows:
+        case Action::CopyText:
+        case Action::PasteText:
+        case Action::CommitEditorEdit:
+        case Action::CancelEditorEdit:
+        case Action::PreviewEdit:
+            return;
+    }
+}
+
+}  // namespace mireldon

@@ -1,0 +1,52 @@
+#include "app/load.h"
+
+#include <thread>
+
+#include "app/document.h"
+#include "csv_io/load_worker.h"
+#include "main/crash_handler.h"
+#include "platform/platform.h"
+
+namespace mireldon {
+
+void start_load(App& app, std::filesystem::path path) {
+    auto [tx, rx] = make_channel<LoadMessage>();
+    std::thread([tx = std::move(tx), path = std::move(path)]() mutable {
+        // An unexpected failure ends only this thread; the window goes on.
+        try {
+            load_worker(std::move(tx), std::move(path));
+        } catch (...) {
+            report_thread_failure(std::current_exception());
+        }
+    }).detach();
+    app.loading.emplace(LoadingState{std::move(rx), 0.0f});
+}
+
+void poll_load(App& app) {
+    if (!app.loading) return;
+    request_repaint_after(app, 0.050);
+    std::unique_ptr<LoadResult> done;
+    for (;;) {
+        std::optional<LoadMessage> msg;
+        if (app.loading->rx.try_recv(msg) != RecvStatus::Message) break;
+        if (msg->kind == LoadMessage::Kind::Progress) {
+            app.loading->progress = msg->progress;
+            continue;
+        }
+        done = std::move(msg->done);
+        break;
+    }
+    if (!done) return;
+    app.loading.reset();
+    if (auto* error = std::get_if<std::string>(done.get())) {
+        platform::message_box("読み込みに失敗しました", *error, platform::BoxLevel::Error,
+                              platform::BoxButtons::Ok);
+        return;
+    }
+    auto& doc = std::get<LoadedDocument>(*done);
+    std::size_t count = doc.rows.size();
+    apply_loaded_document(app, std::move(doc));
+    show_toast(app, std::to_string(count) + " 行を読み込みました");
+}
+
+}  // namespace mireldon

@@ -1,0 +1,14 @@
+// Starting a background load and taking its messages at the start of each frame.
+#pragma once
+#include <filesystem>
+
+#include "app/app.h"
+
+namespace mireldon {
+
+// A new channel and a detached thread running the load worker; any earlier load is abandoned.
+void start_load(App& app, std::filesystem::path path);
+// The first step of every frame: takes every waiting message and finishes the load on Done.
+void poll_load(App& app);
+
+}  // namespace mireldon

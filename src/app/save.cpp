@@ -1,0 +1,65 @@
+#include "app/save.h"
+
+#include "app/cell_edit.h"
+#include "app/document.h"
+#include "csv_io/csv_writer.h"
+#include "csv_io/file_replace.h"
+#include "model/lossy_text.h"
+
+namespace mireldon {
+
+platform::FileDialog add_csv_filter(platform::FileDialog dialog) {
+    dialog.filters.push_back({"CSVファイル", {"csv"}});
+    return dialog;
+}
+
+namespace {
+
+void warn(const char* text) {
+    platform::message_box("警告", text, platform::BoxLevel::Warning, platform::BoxButtons::Ok);
+}
+
+void fail(const std::string& reason) {
+    platform::message_box("エラー", "CSVファイルの保存に失敗しました：" + reason,
+                          platform::BoxLevel::Error, platform::BoxButtons::Ok);
+}
+
+}  // namespace
+
+void save_document(App& app, bool save_as) {
+    // Open edits are written back first, whatever happens afterwards.
+    if (auto edit = std::exchange(app.inline_edit, std::nullopt)) commit_cell_edit(app, std::move(*edit));
+    if (auto edit = std::exchange(app.editor_edit, std::nullopt)) commit_cell_edit(app, std::move(*edit));
+
+    if (app.header.empty()) return warn("保存するデータがありません！");
+    if (!app.encoding)
+        return warn("ファイルのエンコードが不明です。CSVを開き直してから保存してください。");
+
+    std::filesystem::path target;
+    if (save_as) {
+        platform::FileDialog dialog;
+        std::string suggested = app.current_path ? file_name_text(*app.current_path) : std::string();
+        dialog.suggested_name = suggested.empty() ? "export.csv" : suggested;
+        auto chosen = platform::save_file_dialog(add_csv_filter(std::move(dialog)));
+        if (!chosen) return;
+        target = std::move(*chosen);
+    } else {
+        if (!app.current_path) return;
+        target = *app.current_path;
+    }
+
+    // Everything is prepared in memory before any file is touched.
+    auto built = build_save_bytes(app.header, app.rows, *app.encoding);
+    if (auto* error = std::get_if<std::string>(&built)) return fail(*error);
+    SaveBytes& out = std::get<SaveBytes>(built);
+    if (auto error = write_file_replacing(target, out.bytes.view())) return fail(*error);
+
+    app.current_path = target;
+    update_status_line(app);
+    std::string base = save_as ? "「" + file_name_text(target) + "」に名前を付けて保存しました" : "保存しました";
+    std::string text = base + "（エンコード：" + encoding_label(app.encoding) + "）";
+    if (out.dropped) text += "。注意：エンコードできない一部の文字は自動的に削除されました。";
+    show_toast(app, std::move(text));
+}
+
+}  // namespace mireldon

@@ -1,0 +1,18 @@
+// The search window's state: the hit list, recomputed only when the query text changes,
+// and the hit-count text.
+#pragma once
+#include <string>
+
+#include "app/app.h"
+
+namespace mireldon {
+
+// When the query differs from the one the hits were computed for: the hits afresh, and
+// the selection, the anchor and the search position cleared (also when the hits stay
+// the same). Otherwise nothing.
+void refresh_search_hits(App& app);
+
+// "0 件", "{n} 件", or "検索結果：{i} / {n} 件" once a step has visited a hit.
+std::string search_hit_text(const App& app);
+
+}  // namespace mireldon

@@ -1,0 +1,286 @@
+#include "csv_io/csv_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "csv_io/encode_dropping.h"
+#include "csv_io/protect_cell.h"
+#include "csv_io/shift_jis.h"
+#include "model/text_space.h"
+#include "model/utf8_scan.h"
+
+namespace mireldon {
+
+namespace {
+
+constexpr const char* kWriteFailed = "CSVの書き込みに失敗しました";
+constexpr const char* kNotUtf8 = "CSVバッファが有効なUTF-8ではありません";
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kQuotes = 0x2222222222222222ULL;
+
+// Whether the 8 bytes are all ASCII and none is a double quote: such a block is written
+// unchanged in either encoding.
+inline bool plain_block(const unsigned char* s) {
+    std::uint64_t w;
+    std::memcpy(&w, s, 8);
+    std::uint64_t q = w ^ kQuotes;
+    return ((w | ((q - kOnes) & ~q)) & kHighBits) == 0;
+}
+
+// The well-formed UTF-8 sequence at s, whose first byte is not ASCII: its length, or 0
+// when it is malformed. Written out here rather than shared because it is the inner loop
+// of the save.
+[[gnu::always_inline]] inline unsigned sequence_at(const unsigned char* s, const unsigned char* e,
+                                                   char32_t& cp) {
+    unsigned char b0 = s[0];
+    auto cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        if (e - s < 3 || !cont(s[1]) || !cont(s[2])) return 0;
+        if ((b0 == 0xE0 && s[1] < 0xA0) || (b0 == 0xED && s[1] >= 0xA0)) return 0;
+        cp = char32_t(b0 & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
+        return 3;
+    }
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        if (e - s < 2 || !cont(s[1])) return 0;
+        cp = char32_t(b0 & 0x1F) << 6 | (s[1] & 0x3F);
+        return 2;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        if (e - s < 4 || !cont(s[1]) || !cont(s[2]) || !cont(s[3])) return 0;
+        if ((b0 == 0xF0 && s[1] < 0x90) || (b0 == 0xF4 && s[1] >= 0x90)) return 0;
+        cp = char32_t(b0 & 0x07) << 18 | char32_t(s[1] & 0x3F) << 12 | char32_t(s[2] & 0x3F) << 6 |
+             (s[3] & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
+// The Shift_JIS bytes of every BMP character, asked of the encoder once: 0 when it has
+// none, below 0x100 one byte, else two. Nothing outside the BMP has bytes.
+const std::array<std::uint16_t, 0x10000>& shift_jis_table() {
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<std::uint16_t, 0x10000>>();
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            unsigned char b[2];
+            int n = (c >= 0xD800 && c <= 0xDFFF) ? 0 : shift_jis_encode(c, b);
+            (*t)[c] = n == 0 ? 0 : n == 1 ? b[0] : std::uint16_t(b[0] << 8 | b[1]);
+        }
+        return t;
+    }();
+    return *table;
+}
+
+// Copies a UTF-8 cell doubling its quotes; nullptr when it is not well-formed. The text is
+// checked ahead and copied in long runs, each up to and including a quote.
+char* copy_utf8(const unsigned char* s, const unsigned char* e, char* p) {
+    const unsigned char* run = s;
+    while (s < e) {
+        while (e - s >= 8 && plain_block(s)) s += 8;
+        if (s == e) break;
+        unsigned char c = *s;
+        if (c < 0x80) {
+            ++s;
+            if (c == '"') {
+                std::memcpy(p, run, static_cast<std::size_t>(s - run));
+                p += s - run;
+                *p++ = '"';
+                run = s;
+            }
+            continue;
+        }
+        // Japanese text is mostly three-byte sequences in a row.
+        while (e - s >= 3 && (s[0] & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 &&
+               (s[2] & 0xC0) == 0x80) {
+            char32_t cp = char32_t(s[0] & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return nullptr;
+            s += 3;
+        }
+        if (s == e || *s < 0x80) continue;
+        char32_t cp;
+        unsigned n = sequence_at(s, e, cp);
+        if (n == 0) return nullptr;
+        s += n;
+    }
+    if (e != run) std::memcpy(p, run, static_cast<std::size_t>(e - run));
+    return p + (e - run);
+}
+
+// Encodes a UTF-8 cell as Shift_JIS doubling its quotes and leaving out unmappable
+// characters; nullptr when it is not well-formed. No Shift_JIS byte sequence of a
+// non-ASCII character contains 0x22, so doubling on the text is doubling on the bytes.
+char* copy_shift_jis(const unsigned char* s, const unsigned char* e, char* p, bool& dropped,
+                     const std::array<std::uint16_t, 0x10000>& table) {
+    while (s < e) {
+        // ASCII is its own Shift_JIS: copy a run of it at once.
+        const unsigned char* run = s;
+        while (e - s >= 8 && plain_block(s)) s += 8;
+        while (s < e && *s < 0x80 && *s != '"') ++s;
+        if (s != run) std::memcpy(p, run, static_cast<std::size_t>(s - run));
+        p += s - run;
+        if (s == e) break;
+        unsigned char c = *s;
+        if (c == '"') {
+            *p++ = '"';
+            *p++ = '"';
+            ++s;
+            continue;
+        }
+        // Japanese text is mostly three-byte sequences in a row.
+        while (e - s >= 3 && (s[0] & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 &&
+               (s[2] & 0xC0) == 0x80) {
+            char32_t cp = char32_t(s[0] & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return nullptr;
+            std::uint16_t b = table[cp];
+            s += 3;
+            if (b >= 0x100) {
+                *p++ = static_cast<char>(b >> 8);
+                *p++ = static_cast<char>(b & 0xFF);
+            } else if (b != 0) {
+                *p++ = static_cast<char>(b);
+            } else {
+                dropped = true;
+            }
+        }
+        if (s == e || *s < 0x80) continue;
+        char32_t cp;
+        unsigned n = sequence_at(s, e, cp);
+        if (n == 0) return nullptr;
+        s += n;
+        std::uint16_t b = cp < 0x10000 ? table[cp] : 0;
+        if (b == 0) {
+            dropped = true;
+        } else if (b < 0x100) {
+            *p++ = static_cast<char>(b);
+        } else {
+            *p++ = static_cast<char>(b >> 8);
+            *p++ = static_cast<char>(b & 0xFF);
+        }
+    }
+    return p;
+}
+
+// For a cell that lost characters: whether protection is still possible, judged by the
+// first character that is kept and is not white space, which begins the trimmed filtered
+// text. Spares building the filtered copy of long text cells that held an emoji.
+bool may_need_protection_when_filtered(std::string_view cell,
+                                       const std::array<std::uint16_t, 0x10000>& table) {
+    for (std::size_t i = 0; i < cell.size();) {
+        CodePointAt c = decode_utf8(cell, i);
+        i += c.size;
+        if (c.cp == kIllFormed) return true;
+        bool kept = c.cp < 0x80 || (c.cp < 0x10000 && table[c.cp] != 0);
+        if (!kept || is_white_space(c.cp)) continue;
+        return (c.cp >= '0' && c.cp <= '9') || c.cp == ' ' || c.cp == '(' || c.cp == ')' ||
+               c.cp == '-' || c.cp == '.';
+    }
+    return false;
+}
+
+class Writer {
+  public:
+    Writer(BigBuffer& out, FileEncoding enc) : out_(out), enc_(enc) {
+        if (enc != FileEncoding::Utf8) table_ = &shift_jis_table();
+        p_ = out_.data() + out_.size();
+        end_ = out_.data() + out_.capacity();
+    }
+
+    bool dropped() const { return dropped_; }
+
+    // False when the cell is not well-formed UTF-8.
+    bool field(std::string_view cell, bool last) {
+        // Worst case: every byte a quote doubled, plus the quotes, a TAB and the separator.
+        std::size_t need = 2 * cell.size() + 4;
+        if (static_cast<std::size_t>(end_ - p_) < need) grow(need);
+        char* p = p_;
+        *p++ = '"';
+        const auto* s = reinterpret_cast<const unsigned char*>(cell.data());
+        const auto* e = s + cell.size();
+        if (table_ == nullptr) {
+            if (needs_protection(cell)) *p++ = '\t';
+            p = copy_utf8(s, e, p);
+        } else {
+            char* start = p;
+            bool cell_dropped = false;
+            p = copy_shift_jis(s, e, p, cell_dropped, *table_);
+            // The protection test sees the cell as filtered; a filtered cell is rare, so
+            // only then is the filtered text built. Protected cells are short.
+            if (p != nullptr) {
+                bool tab = cell_dropped ? may_need_protection_when_filtered(cell, *table_) &&
+                                              needs_protection(encode_dropping(cell, enc_).text)
+                                        : needs_protection(cell);
+                if (tab) {
+                    std::memmove(start + 1, start, static_cast<std::size_t>(p - start));
+                    *start = '\t';
+                    ++p;
+                }
+            }
+            dropped_ = dropped_ || cell_dropped;
+        }
+        if (p == nullptr) return false;
+        *p++ = '"';
+        *p++ = last ? '\n' : ',';
+        p_ = p;
+        return true;
+    }
+
+    void finish() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
+
+  private:
+    void grow(std::size_t need) {
+        std::size_t size = static_cast<std::size_t>(p_ - out_.data());
+        out_.resize(size);
+        out_.reserve(std::max(size + need, out_.capacity() + out_.capacity() / 2));
+        p_ = out_.data() + size;
+        end_ = out_.data() + out_.capacity();
+    }
+
+    BigBuffer& out_;
+    FileEncoding enc_;
+    const std::array<std::uint16_t, 0x10000>* table_ = nullptr;
+    char* p_;
+    char* end_;
+    bool dropped_ = false;
+};
+
+}  // namespace
+
+std::variant<SaveBytes, std::string> build_save_bytes(const Header& header, const Rows& rows,
+                                                      FileEncoding enc) {
+    const std::size_t width = header.size();
+    // A record without fields cannot be written: it would read back as no record at all.
+    if (width == 0) return std::string(kWriteFailed);
+    try {
+        // Sized once from the cells; quotes to double may still make it grow.
+        std::size_t estimate = 64;
+        for (const std::string& name : header) estimate += name.size();
+        for (const Row& row : rows) {
+            std::size_t n = std::min(row.size(), width);
+            for (std::size_t i = 0; i < n; ++i) estimate += row[i].size();
+        }
+        estimate += (rows.size() + 1) * width * 3;
+        SaveBytes result;
+        result.bytes.reserve(estimate);
+        Writer w(result.bytes, enc);
+        for (std::size_t i = 0; i < width; ++i)
+            if (!w.field(header[i], i + 1 == width)) return std::string(kNotUtf8);
+        for (const Row& row : rows) {
+            std::size_t n = std::min(row.size(), width);
+            for (std::size_t i = 0; i < n; ++i)
+                if (!w.field(row[i], i + 1 == width)) return std::string(kNotUtf8);
+            for (std::size_t i = n; i < width; ++i) w.field({}, i + 1 == width);
+        }
+        w.finish();
+        result.dropped = w.dropped();
+        return result;
+    } catch (const std::bad_alloc&) {
+        return std::string(kWriteFailed);
+    }
+}
+
+}  // namespace mireldon

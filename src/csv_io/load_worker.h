@@ -1,0 +1,25 @@
+// The body of the loading thread: reads a CSV file, finds its encoding, reads its
+// records and sends progress and then the document or an error text.
+#pragma once
+#include <cstddef>
+#include <filesystem>
+
+#include "csv_io/big_buffer.h"
+#include "csv_io/csv_reader.h"
+#include "csv_io/load_message.h"
+
+namespace mireldon {
+
+// Sends Progress 0.05, one Progress per 64 KiB read, and after a successful
+// decoding 0.82, then 0.95 and 1.0 and Done. Every failure (the file, the
+// encodings, memory) becomes the text of its Done. Sends that fail because the
+// receiver is gone are ignored: the load always runs to its end.
+void load_worker(LoadSender tx, std::filesystem::path path);
+
+// What follows reading the file: the encoding trials (UTF-8, then Shift_JIS),
+// the CSV reading and the Done message. `max_record_bytes` is the reader's
+// limit for one record.
+void load_from_bytes(LoadSender& tx, std::filesystem::path path, BigBuffer bytes,
+                     std::size_t max_record_bytes = kMaxRecordBytes);
+
+}  // namespace mireldon

@@ -1,0 +1,263 @@
+#include "csv_io/shift_jis.h"
+
+#include <unicode/ucnv.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "csv_io/decode_chunks.h"
+
+namespace mireldon {
+
+namespace {
+
+// One character's UTF-8 bytes, padded to four bytes so that it is copied in one store.
+struct Utf8Seq {
+    char bytes[3];
+    std::uint8_t len;  // 0: no character
+};
+static_assert(sizeof(Utf8Seq) == 4);
+
+constexpr bool is_lead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr unsigned lead_row(unsigned b) { return b < 0xA0 ? b - 0x81 : b - 0xC1; }
+constexpr bool is_trail(unsigned b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+constexpr unsigned kLeadRows = 60;
+
+// Rows F0-F9 (pointers 8836 to 10715) are the user-defined area, decoded to the
+// private-use code points U+E000 to U+E757 by rule, not by table.
+constexpr unsigned kEudcFirst = 8836;
+constexpr unsigned kEudcLast = 10715;
+
+Utf8Seq utf8_of(char32_t c) {
+    Utf8Seq s{};
+    if (c < 0x80) {
+        s.bytes[0] = static_cast<char>(c);
+        s.len = 1;
+    } else if (c < 0x800) {
+        s.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+        s.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+        s.len = 2;
+    } else {
+        s.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+        s.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+        s.len = 3;
+    }
+    return s;
+}
+
+class Cp932Converter {
+  public:
+    Cp932Converter() {
+        UErrorCode err = U_ZERO_ERROR;
+        cnv_ = ucnv_open("windows-31j", &err);
+        if (U_FAILURE(err))
+            throw std::runtime_error(std::string("ICU windows-31j: ") + u_errorName(err));
+        // Report unmappable input instead of substituting, in both directions.
+        ucnv_setToUCallBack(cnv_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        ucnv_setFromUCallBack(cnv_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        if (U_FAILURE(err)) {
+            ucnv_close(cnv_);
+            throw std::runtime_error(std::string("ICU windows-31j: ") + u_errorName(err));
+        }
+    }
+    Cp932Converter(const Cp932Converter&) = delete;
+    Cp932Converter& operator=(const Cp932Converter&) = delete;
+    ~Cp932Converter() { ucnv_close(cnv_); }
+
+    // The one BMP character that `n` bytes decode to, or 0 when they are not one character.
+    char32_t decode(const char* bytes, int n) {
+        UChar out[4];
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_resetToUnicode(cnv_);
+        int32_t len = ucnv_toUChars(cnv_, out, 4, bytes, n, &err);
+        return U_SUCCESS(err) && len == 1 ? out[0] : 0;
+    }
+
+    // The bytes of one BMP character packed as in EncodeTable, or 0 when unmappable.
+    std::uint16_t encode(char16_t c) {
+        UChar in[1] = {c};
+        char out[4];
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(cnv_);
+        int32_t len = ucnv_fromUChars(cnv_, out, 4, in, 1, &err);
+        if (U_FAILURE(err)) return 0;
+        auto b0 = static_cast<unsigned char>(out[0]);
+        if (len == 1) return b0;
+        if (len == 2)
+            return static_cast<std::uint16_t>(b0 << 8 | static_cast<unsigned char>(out[1]));
+        return 0;
+    }
+
+  private:
+    UConverter* cnv_ = nullptr;
+};
+
+struct DecodeTable {
+    std::array<Utf8Seq, 256> single{};            // len 0 for lead bytes and invalid bytes
+    std::array<Utf8Seq, kLeadRows * 256> pair{};  // [lead_row * 256 + trail]
+
+    DecodeTable() {
+        Cp932Converter cnv;
+        for (unsigned b = 0; b < 256; ++b) {
+            if (is_lead(b)) continue;
+            char byte = static_cast<char>(b);
+            if (char32_t c = cnv.decode(&byte, 1); c != 0 || b == 0) single[b] = utf8_of(c);
+        }
+        // ICU swaps the controls 1A, 1C and 7F (the PC's old screen mapping) and has no 80.
+        for (unsigned b : {0x1Au, 0x1Cu, 0x7Fu, 0x80u}) single[b] = utf8_of(b);
+
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!is_lead(lead)) continue;
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                if (!is_trail(trail)) continue;
+                unsigned pointer = lead_row(lead) * 188 + trail - (trail < 0x7F ? 0x40 : 0x41);
+                char32_t c;
+                if (pointer >= kEudcFirst && pointer <= kEudcLast) {
+                    c = 0xE000 + pointer - kEudcFirst;
+                } else {
+                    const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                    c = cnv.decode(bytes, 2);
+                }
+                if (c != 0) pair[lead_row(lead) * 256 + trail] = utf8_of(c);
+            }
+        }
+    }
+};
+
+// Per BMP code point: 0 unmappable, below 0x100 one byte, else lead << 8 | trail.
+struct EncodeTable {
+    std::array<std::uint16_t, 0x10000> bytes{};
+
+    EncodeTable() {
+        Cp932Converter cnv;
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF) continue;
+            bytes[c] = cnv.encode(static_cast<char16_t>(c));
+        }
+        // Where the browsers' encoder differs from the code page's: U+0080 is kept, the yen
+        // sign and overline fall back to the ASCII bytes they replace on Japanese systems,
+        // the minus sign becomes the full-width hyphen-minus, and the user-defined area and
+        // the Apple extension U+F86F have no bytes.
+        bytes[0x0080] = 0x80;
+        bytes[0x00A5] = 0x5C;
+        bytes[0x203E] = 0x7E;
+        bytes[0x2212] = 0x817C;
+        for (char32_t c = 0xE000; c <= 0xE757; ++c) bytes[c] = 0;
+        bytes[0xF86F] = 0;
+    }
+};
+
+const DecodeTable& decode_table() {
+    static const DecodeTable table;
+    return table;
+}
+
+const EncodeTable& encode_table() {
+    static const EncodeTable table;
+    return table;
+}
+
+// Decodes s[i, end) into p; a pair may read one byte past `end` but not past `size`.
+// Returns false at malformed input; `i` and `p` are left where decoding stopped.
+bool decode_run(const DecodeTable& t, const unsigned char* s, std::size_t& i_io, std::size_t end,
+                std::size_t size, char*& p_io) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
+    std::size_t i = i_io;
+    char* p = p_io;
+    auto stop = [&](bool ok) {
+        i_io = i;
+        p_io = p;
+        return ok;
+    };
+    while (i < end) {
+        // Product lists are mostly ASCII markup: copy it eight bytes at a time, and up to
+        // the first non-ASCII byte of the last word.
+        while (end - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            std::memcpy(p, &w, 8);
+            if (std::uint64_t high = w & high_bits) {
+                std::size_t ascii = static_cast<std::size_t>(
+                    (std::endian::native == std::endian::little ? std::countr_zero(high)
+                                                                : std::countl_zero(high)) /
+                    8);
+                p += ascii;
+                i += ascii;
+                break;
+            }
+            p += 8;
+            i += 8;
+        }
+        // Then Japanese text: character by character up to the next ASCII byte.
+        while (i < end) {
+            unsigned b = s[i];
+            if (b < 0x80) {
+                if (end - i >= 8) break;  // back to whole words
+                *p++ = static_cast<char>(b);
+                ++i;
+                continue;
+            }
+            const Utf8Seq* seq = &t.single[b];
+            if (seq->len == 0) {
+                if (!is_lead(b) || i + 1 >= size) return stop(false);
+                seq = &t.pair[lead_row(b) * 256 + s[i + 1]];
+                if (seq->len == 0) return stop(false);
+                ++i;
+            }
+            std::memcpy(p, seq, 4);
+            p += seq->len;
+            ++i;
+        }
+    }
+    return stop(true);
+}
+
+// Bytes of UTF-8 that `n` bytes can decode to: a half-width katakana byte becomes 3.
+constexpr std::size_t max_decoded_size(std::size_t n) { return 3 * n; }
+
+}  // namespace
+
+bool shift_jis_decode(std::string_view in, BigBuffer& out, BigBuffer* free_input) {
+    if (in.empty()) return true;
+    const DecodeTable& table = decode_table();
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t size = in.size();
+    const std::size_t start = out.size();
+    // Address space only: the pages are touched as the text is written. The slack takes
+    // the padding of the last four-byte store.
+    out.reserve(start + max_decoded_size(size) + 4);
+    char* const base = out.data();
+    char* p = base + start;
+    std::size_t i = 0;
+    bool ok = true;
+    while (ok && i < size) {
+        ok = decode_run(table, s, i, decode_run_end(i, size, free_input), size, p);
+        release_consumed(free_input, in, i);
+    }
+    out.resize(static_cast<std::size_t>(p - base));
+    return ok;
+}
+
+int shift_jis_encode(char32_t c, unsigned char out[2]) {
+    if (c < 0x80) {
+        out[0] = static_cast<unsigned char>(c);
+        return 1;
+    }
+    if (c >= 0x10000) return 0;
+    std::uint16_t b = encode_table().bytes[c];
+    if (b == 0) return 0;
+    if (b < 0x100) {
+        out[0] = static_cast<unsigned char>(b);
+        return 1;
+    }
+    out[0] = static_cast<unsigned char>(b >> 8);
+    out[1] = static_cast<unsigned char>(b & 0xFF);
+    return 2;
+}
+
+}  // namespace mireldon

@@ -1,0 +1,23 @@
+// The Shift_JIS decoder (fatal: it stops at malformed input) and encoder of the WHATWG
+// Encoding Standard, which is Windows code page 932 as browsers read and write it.
+#pragma once
+#include <string_view>
+
+#include "csv_io/big_buffer.h"
+
+namespace mireldon {
+
+// Appends the UTF-8 text of `in` to `out`; false at the first malformed sequence (a lone
+// lead byte at the end included), and `out` then holds a partial text.
+// When `free_input` is given (it must hold `in`), its pages are given back as they are
+// consumed (BigBuffer::discard_before), so a large load never holds the bytes and the text
+// at full size at once.
+// The first call builds the tables from ICU's windows-31j converter; it throws
+// std::runtime_error when ICU lacks that converter.
+bool shift_jis_decode(std::string_view in, BigBuffer& out, BigBuffer* free_input = nullptr);
+
+// The encoder for one scalar value: writes 1 or 2 bytes and returns their count, or 0 when
+// the value has no Shift_JIS bytes.
+int shift_jis_encode(char32_t c, unsigned char out[2]);
+
+}  // namespace mireldon

@@ -1,0 +1,176 @@
+#include "main/shell.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl2.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/app_update.h"
+
+namespace mireldon {
+
+namespace {
+
+// The window's size, kept in the toolkit's saved state beside its widget memory.
+struct SavedWindow {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool have = false;
+};
+SavedWindow saved_window;
+SDL_Window* live_window = nullptr;
+
+void* window_read_open(ImGuiContext*, ImGuiSettingsHandler*, const char* name) {
+    return std::string_view(name) == "Main" ? &saved_window : nullptr;
+}
+
+void window_read_line(ImGuiContext*, ImGuiSettingsHandler*, void*, const char* line) {
+    int x, y, w, h;
+    if (std::sscanf(line, "Rect=%d,%d,%d,%d", &x, &y, &w, &h) == 4) saved_window = {x, y, w, h, true};
+}
+
+void window_write_all(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out) {
+    if (!live_window) return;
+    int x, y, w, h;
+    SDL_GetWindowPosition(live_window, &x, &y);
+    SDL_GetWindowSize(live_window, &w, &h);
+    out->appendf("[%s][Main]\nRect=%d,%d,%d,%d\n\n", handler->TypeName, x, y, w, h);
+}
+
+// Idle frames drawn after the last input, so the toolkit's layout settles
+// (auto-sized panels take a frame to learn their size).
+constexpr int settle_frames = 3;
+
+}  // namespace
+
+std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreator& create) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
+        return ShellError{std::string("SDL_Init failed: ") + SDL_GetError()};
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    IMGUI_CHECKVERSION();
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigInputTextCursorBlink = false;  // a blinking caret would need frames while idle
+    io.IniSavingRate = 30.0f;
+    std::string ini_path;
+    if (char* pref = SDL_GetPrefPath("", options.app_name.c_str())) {
+        ini_path = (std::filesystem::path(pref) / "imgui.ini").string();
+        SDL_free(pref);
+        io.IniFilename = ini_path.c_str();
+    } else {
+        io.IniFilename = nullptr;
+    }
+    ImGuiSettingsHandler handler;
+    handler.TypeName = "MireldonWindow";
+    handler.TypeHash = ImHashStr("MireldonWindow");
+    handler.ReadOpenFn = window_read_open;
+    handler.ReadLineFn = window_read_line;
+    handler.WriteAllFn = window_write_all;
+    ImGui::AddSettingsHandler(&handler);
+    if (io.IniFilename) ImGui::LoadIniSettingsFromDisk(io.IniFilename);
+
+    int w = options.width, h = options.height;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (saved_window.have && saved_window.w >= options.min_width && saved_window.h >= options.min_height) {
+        w = saved_window.w;
+        h = saved_window.h;
+        x = saved_window.x;
+        y = saved_window.y;
+    }
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), x, y, w, h,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        ImGui::DestroyContext(context);
+        SDL_Quit();
+        return ShellError{std::string("SDL_CreateWindow failed: ") + SDL_GetError()};
+    }
+    live_window = window;
+    SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
+    if (options.icon) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(options.icon->pixels.data()), options.icon->width,
+            options.icon->height, 32, options.icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (surface) {
+            SDL_SetWindowIcon(window, surface);
+            SDL_FreeSurface(surface);
+        }
+    }
+    SDL_GLContext gl = SDL_GL_CreateContext(window);
+    if (!gl) {
+        SDL_DestroyWindow(window);
+        ImGui::DestroyContext(context);
+        SDL_Quit();
+        return ShellError{std::string("SDL_GL_CreateContext failed: ") + SDL_GetError()};
+    }
+    SDL_GL_MakeCurrent(window, gl);
+    SDL_GL_SetSwapInterval(1);
+    ImGui_ImplSDL2_InitForOpenGL(window, gl);
+    ImGui_ImplOpenGL3_Init("#version 150");
+
+    App app = create(context);
+
+    bool running = true;
+    int settle = settle_frames;
+    while (running) {
+        SDL_Event event;
+        bool got = false;
+        if (settle <= 0) {
+            // Nothing changes without input: sleep until input or the asked-for time.
+            int timeout = app.repaint_after ? static_cast<int>(*app.repaint_after * 1000.0 + 0.5) : -1;
+            got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
+            if (got) {
+                ImGui_ImplSDL2_ProcessEvent(&event);
+                if (event.type == SDL_QUIT) running = false;
+            }
+        }
+        while (SDL_PollEvent(&event)) {
+            got = true;
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            if (event.type == SDL_QUIT) running = false;
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                event.window.windowID == SDL_GetWindowID(window))
+                running = false;
+        }
+        if (!running) break;
+        settle = got ? settle_frames : settle - 1;
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        app.repaint_after.reset();
+        app_update(app);
+        ImGui::Render();
+        int fw, fh;
+        SDL_GL_GetDrawableSize(window, &fw, &fh);
+        glViewport(0, 0, fw, fh);
+        glClearColor(12 / 255.0f, 12 / 255.0f, 12 / 255.0f, 180 / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(window);
+    }
+
+    if (io.IniFilename) ImGui::SaveIniSettingsToDisk(io.IniFilename);
+    live_window = nullptr;
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    {
+        App dropped = std::move(app);  // the shell drops the application before the context
+    }
+    ImGui::DestroyContext(context);
+    SDL_GL_DeleteContext(gl);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return std::nullopt;
+}
+
+}  // namespace mireldon

@@ -1,0 +1,27 @@
+// The search over cells: the cells of the shown rows and visible columns whose lower-cased
+// text contains the lower-cased query, in the order the grid shows them.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "model/lower_case.h"
+#include "model/row.h"
+
+namespace mireldon {
+
+struct SearchHit {
+    std::size_t row;  // data-row index
+    std::size_t col;  // visible-column position, an index into the column order
+    friend bool operator==(const SearchHit&, const SearchHit&) = default;
+};
+
+// The query is trimmed of white space and lower-cased; an empty result finds nothing.
+// Rows run in ascending order, skipping those the blank-cell filter hides; within a row
+// the visible positions run left to right; a cell gives at most one hit. Cells are not
+// trimmed.
+std::vector<SearchHit> find_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
+                                 std::optional<std::size_t> filter_col, std::string_view query);
+
+}  // namespace mireldon

@@ -1,0 +1,229 @@
+#include "ui/appearance.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <imgui_internal.h>
+
+#include "platform/platform.h"
+#include "ui/palette.h"
+
+namespace mireldon {
+
+namespace {
+
+std::atomic<ImGuiContext*> kept_context{nullptr};
+TextStyles current_styles;
+ImFont* proportional = nullptr;
+ImFont* monospace = nullptr;
+// The atlas only borrows the bytes: one file serves both families.
+std::unique_ptr<FontDefinitions> installed_fonts;
+
+std::optional<std::vector<char>> read_whole_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+const FontData* find_font(const FontDefinitions& defs, const std::string& name) {
+    for (const auto& [n, d] : defs.font_data)
+        if (n == name) return &d;
+    return nullptr;
+}
+
+ImFont* build_family(ImFontAtlas* atlas, const FontDefinitions& defs,
+                     const std::vector<std::string>& family) {
+    ImFont* font = nullptr;
+    for (const std::string& name : family) {
+        ImFontConfig cfg;
+        cfg.MergeMode = font != nullptr;
+        ImFormatString(cfg.Name, IM_ARRAYSIZE(cfg.Name), "%s", name.c_str());
+        ImFont* added = nullptr;
+        if (name == toolkit_default_font) {
+            added = atlas->AddFontDefault(&cfg);
+        } else if (const FontData* d = find_font(defs, name); d && !d->bytes.empty()) {
+            cfg.FontDataOwnedByAtlas = false;
+            cfg.FontNo = static_cast<ImU32>(d->face_index);
+            added = atlas->AddFontFromMemoryTTF(const_cast<char*>(d->bytes.data()),
+                                                static_cast<int>(d->bytes.size()), 0.0f, &cfg);
+        }
+        if (!font) font = added;
+    }
+    return font;
+}
+
+void install_fonts(FontDefinitions defs) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    atlas->Clear();
+    installed_fonts = std::make_unique<FontDefinitions>(std::move(defs));
+    proportional = build_family(atlas, *installed_fonts, installed_fonts->proportional);
+    monospace = build_family(atlas, *installed_fonts, installed_fonts->monospace);
+    if (!proportional) proportional = atlas->AddFontDefault();
+    if (!monospace) monospace = proportional;
+    ImGui::GetIO().FontDefault = proportional;
+}
+
+// The light visuals with the program's palette. The toolkit has one border colour
+// for every widget state; widgets that need the hovered/pressed outlines
+// (accent_blue, pressed_blue) and the pressed text colour draw them themselves
+// from the palette (styled_button).
+void apply_visuals(ImGuiStyle& style) {
+    using namespace palette;
+    ImGui::StyleColorsLight(&style);
+    ImVec4* c = style.Colors;
+    c[ImGuiCol_Text] = vec4(text_primary);
+    c[ImGuiCol_TextDisabled] = vec4(text_secondary);
+    c[ImGuiCol_WindowBg] = vec4(white);
+    c[ImGuiCol_ChildBg] = vec4(transparent);
+    c[ImGuiCol_PopupBg] = vec4(white);
+    c[ImGuiCol_Border] = vec4(line_gray);
+    c[ImGuiCol_BorderShadow] = vec4(transparent);
+    // Text-field background (the extreme background).
+    c[ImGuiCol_FrameBg] = vec4(white);
+    c[ImGuiCol_FrameBgHovered] = vec4(white);
+    c[ImGuiCol_FrameBgActive] = vec4(white);
+    c[ImGuiCol_TitleBg] = vec4(band_fill);
+    c[ImGuiCol_TitleBgActive] = vec4(band_fill);
+    c[ImGuiCol_TitleBgCollapsed] = vec4(band_fill);
+    c[ImGuiCol_MenuBarBg] = vec4(band_fill);
+    c[ImGuiCol_ScrollbarBg] = vec4(faint_fill);
+    c[ImGuiCol_ScrollbarGrab] = vec4(line_gray);
+    c[ImGuiCol_ScrollbarGrabHovered] = vec4(text_secondary);
+    c[ImGuiCol_ScrollbarGrabActive] = vec4(pressed_blue);
+    c[ImGuiCol_CheckMark] = vec4(accent_blue);
+    c[ImGuiCol_SliderGrab] = vec4(accent_blue);
+    c[ImGuiCol_SliderGrabActive] = vec4(pressed_blue);
+    // Idle, hovered and pressed interactive widgets.
+    c[ImGuiCol_Button] = vec4(control_gray);
+    c[ImGuiCol_ButtonHovered] = vec4(white);
+    c[ImGuiCol_ButtonActive] = vec4(pressed_blue);
+    // Selectable entries of open menus and combo boxes.
+    c[ImGuiCol_Header] = vec4(accent_blue);
+    c[ImGuiCol_HeaderHovered] = vec4(control_gray);
+    c[ImGuiCol_HeaderActive] = vec4(pressed_blue);
+    c[ImGuiCol_Separator] = vec4(line_gray);
+    c[ImGuiCol_SeparatorHovered] = vec4(accent_blue);
+    c[ImGuiCol_SeparatorActive] = vec4(pressed_blue);
+    c[ImGuiCol_ResizeGrip] = vec4(transparent);
+    c[ImGuiCol_ResizeGripHovered] = vec4(accent_blue);
+    c[ImGuiCol_ResizeGripActive] = vec4(pressed_blue);
+    c[ImGuiCol_TableHeaderBg] = vec4(control_gray);
+    c[ImGuiCol_TableBorderStrong] = vec4(line_gray);
+    c[ImGuiCol_TableBorderLight] = vec4(line_gray);
+    c[ImGuiCol_TableRowBg] = vec4(transparent);
+    c[ImGuiCol_TableRowBgAlt] = vec4(faint_fill);
+    // Selected text keeps its own colour here, so the accent fill is see-through.
+    ImVec4 sel = vec4(accent_blue);
+    sel.w = 0.35f;
+    c[ImGuiCol_TextSelectedBg] = sel;
+    c[ImGuiCol_TextLink] = vec4(accent_blue);
+    c[ImGuiCol_PlotHistogram] = vec4(accent_blue);
+    c[ImGuiCol_PlotHistogramHovered] = vec4(pressed_blue);
+    c[ImGuiCol_NavCursor] = vec4(accent_blue);
+    c[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 0.2f);
+
+    style.WindowBorderSize = 1.0f;
+    style.WindowRounding = 12.0f;
+    style.PopupRounding = 10.0f;
+    style.PopupBorderSize = 1.0f;
+    style.ChildRounding = 8.0f;
+    style.FrameRounding = 8.0f;
+    style.FrameBorderSize = 1.0f;
+    style.GrabRounding = 8.0f;
+}
+
+}  // namespace
+
+FontDefinitions default_font_definitions() {
+    FontDefinitions defs;
+    defs.proportional = {toolkit_default_font};
+    defs.monospace = {toolkit_default_font};
+    return defs;
+}
+
+void add_font_file(int& counter, FontData data, FontDefinitions& fonts, bool primary) {
+    std::string name = "ext-" + std::to_string(counter);
+    ++counter;
+    auto same = [&](const auto& entry) { return entry.first == name; };
+    if (auto it = std::find_if(fonts.font_data.begin(), fonts.font_data.end(), same);
+        it != fonts.font_data.end())
+        it->second = std::move(data);
+    else
+        fonts.font_data.emplace_back(name, std::move(data));
+    if (primary)
+        fonts.proportional.insert(fonts.proportional.begin(), name);
+    else
+        fonts.proportional.push_back(name);
+    fonts.monospace.push_back(name);
+}
+
+FontDefinitions collect_system_fonts() {
+    FontDefinitions defs = default_font_definitions();
+    int counter = 0;
+    for (const platform::FontFile& f : platform::cjk_font_candidates()) {
+        if (auto bytes = read_whole_file(f.path)) {
+            add_font_file(counter, FontData{std::move(*bytes), f.face_index}, defs, true);
+            break;
+        }
+    }
+    for (const platform::FontFile& f : platform::fallback_font_files()) {
+        if (auto bytes = read_whole_file(f.path))
+            add_font_file(counter, FontData{std::move(*bytes), f.face_index}, defs, false);
+    }
+    return defs;
+}
+
+const TextStyles& text_styles() { return current_styles; }
+ImFont* proportional_font() { return proportional; }
+ImFont* monospace_font() { return monospace; }
+ImGuiContext* ui_context_handle() { return kept_context.load(); }
+
+void setup_appearance(ImGuiContext* context) {
+    ImGuiContext* expected = nullptr;
+    kept_context.compare_exchange_strong(expected, context);
+    ImGui::SetCurrentContext(context);
+    install_fonts(collect_system_fonts());
+    apply_visuals(ImGui::GetStyle());
+    apply_font_size(13.0f);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MouseDragThreshold = 10.0f;
+    io.MouseDoubleClickTime = 0.5f;
+}
+
+void apply_font_size(float size) {
+    ImGuiContext* ctx = ui_context_handle();
+    if (!ctx) return;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(ctx);
+    ImGuiStyle style = ImGui::GetStyle();
+    TextStyles t = current_styles;
+    t.small = std::max(size - 2.0f, 8.0f);
+    t.body = size;
+    t.button = size;
+    t.heading = size + 4.0f;
+    t.monospace = size;
+    t.interact_min_height = std::max(2.0f * size + 8.0f, 28.0f);
+    style.ItemSpacing = ImVec2(8.0f, 6.0f);
+    style.FramePadding = ImVec2(12.0f, 6.0f);
+    // Inside a frame the toolkit takes a new base size only at the next frame.
+    if (!ctx->WithinFrameScope) style.FontSizeBase = t.body;
+    style._NextFrameFontSizeBase = t.body;
+    ImGui::GetStyle() = style;
+    current_styles = t;
+    ImGui::SetCurrentContext(previous);
+}
+
+namespace detail {
+void forget_ui_context_for_tests() {
+    kept_context.store(nullptr);
+    current_styles = TextStyles{};
+    proportional = monospace = nullptr;
+}
+}  // namespace detail
+
+}  // namespace mireldon

@@ -1,0 +1,120 @@
+#include "ui/buttons.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/platform.h"
+#include "ui/palette.h"
+#include "ui/trace.h"
+
+namespace mireldon {
+
+namespace {
+
+struct Look {
+    ImU32 fill, text, outline;
+};
+
+// Indexed by ButtonKind.
+constexpr ImU32 kind_fill[] = {palette::accent_blue, palette::white, palette::danger_fill,
+                               palette::transparent};
+constexpr ImU32 kind_text[] = {palette::white, palette::text_primary, palette::danger_red,
+                               palette::text_secondary};
+constexpr ImU32 kind_outline[] = {palette::accent_blue, palette::line_gray, palette::danger_red,
+                                  palette::transparent};
+
+Response draw_button(std::string_view text, float label_size, Look look, ImVec2 min_size,
+                     float padding_x) {
+    std::string label(text);
+    ImGui::PushFont(nullptr, label_size);
+    ImGui::PushStyleColor(ImGuiCol_Button, look.fill);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, look.fill);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, look.fill);
+    ImGui::PushStyleColor(ImGuiCol_Text, look.text);
+    ImGui::PushStyleColor(ImGuiCol_Border, look.outline);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(padding_x, ImGui::GetStyle().FramePadding.y));
+    ImVec2 text_size = ImGui::CalcTextSize(label.c_str(), nullptr, true);
+    ImVec2 size(std::max(min_size.x, text_size.x + 2.0f * padding_x),
+                std::max(min_size.y, text_size.y + 2.0f * ImGui::GetStyle().FramePadding.y));
+    Response r;
+    r.clicked = ImGui::Button(label.c_str(), size);
+    r.hovered = ImGui::IsItemHovered();
+    r.min = ImGui::GetItemRectMin();
+    r.max = ImGui::GetItemRectMax();
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(5);
+    ImGui::PopFont();
+    trace::record("button", text, r.min, r.max, label_size, look.text);
+    return r;
+}
+
+}  // namespace
+
+float styled_button_padding(float size) {
+    float label = std::max(size, 12.0f);
+    return std::min(20.0f, std::max(6.0f, 0.5f * label));
+}
+
+float button_height(float size) { return std::max(size + 14.0f, 28.0f); }
+
+Response styled_button(Ui& ui, std::string_view text, ButtonKind kind, float size) {
+    float label_size = std::max(size, 12.0f);
+    ui.button_padding_x = styled_button_padding(size);
+    auto k = static_cast<std::size_t>(kind);
+    Response r = draw_button(text, label_size, Look{kind_fill[k], kind_text[k], kind_outline[k]},
+                             ImVec2(0.0f, button_height(size)), ui.button_padding_x);
+    if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    return r;
+}
+
+Response soft_button(Ui& ui, std::string_view text, float size) {
+    float width = ImGui::GetContentRegionAvail().x;
+    Response r = draw_button(text, std::max(size, 12.0f),
+                             Look{palette::band_fill, palette::text_primary, palette::line_gray},
+                             ImVec2(width, button_height(size)), ui.button_padding_x);
+    if (r.hovered || r.clicked) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    return r;
+}
+
+Response plain_button(Ui& ui, std::string_view text) {
+    std::string label(text);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(ui.button_padding_x, ImGui::GetStyle().FramePadding.y));
+    Response r;
+    r.clicked = ImGui::Button(label.c_str());
+    r.hovered = ImGui::IsItemHovered();
+    r.min = ImGui::GetItemRectMin();
+    r.max = ImGui::GetItemRectMax();
+    ImGui::PopStyleVar();
+    return r;
+}
+
+std::string_view maker_site_url() { return MIRELDON_MAKER_SITE_URL; }
+
+Response maker_site_link(std::string_view label, float size, ImU32 color) {
+    std::string text(label);
+    ImGui::PushFont(nullptr, size);
+    ImVec2 text_size = ImGui::CalcTextSize(text.c_str());
+    ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::PushID(text.c_str());
+    Response r;
+    r.clicked = ImGui::InvisibleButton("##link", ImVec2(std::max(text_size.x, 1.0f), text_size.y));
+    r.hovered = ImGui::IsItemHovered();
+    r.min = ImGui::GetItemRectMin();
+    r.max = ImGui::GetItemRectMax();
+    ImGui::PopID();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddText(pos, color, text.c_str());
+    float y = pos.y + text_size.y - 1.0f;
+    draw->AddLine(ImVec2(pos.x, y), ImVec2(pos.x + text_size.x, y), color, 1.0f);
+    ImGui::PopFont();
+    trace::record("link", text, r.min, r.max, size, color);
+    if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    if (r.clicked) platform::open_url(maker_site_url());
+    return r;
+}
+
+}  // namespace mireldon

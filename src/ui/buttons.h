@@ -1,0 +1,34 @@
+// The shared buttons and the link to the maker's web site.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "ui/layout.h"
+
+namespace mireldon {
+
+enum class ButtonKind : std::uint8_t { Primary = 0, Secondary = 1, Danger = 2, Plain = 3 };
+
+struct Response {
+    bool clicked = false;
+    bool hovered = false;
+    ImVec2 min, max;
+};
+
+// The horizontal padding styled_button writes into its scope for a base size.
+float styled_button_padding(float size);
+// The height of a styled or soft button for a base size.
+float button_height(float size);
+
+Response styled_button(Ui& ui, std::string_view text, ButtonKind kind, float size);
+// The grey button that spans the whole available width.
+Response soft_button(Ui& ui, std::string_view text, float size);
+// A toolkit button with the scope's padding (the small "−" and "+" buttons).
+Response plain_button(Ui& ui, std::string_view text);
+
+// The maker's site address, a build setting.
+std::string_view maker_site_url();
+// A link showing `label` at `size` in `color`, underlined; a click opens the maker's site.
+Response maker_site_link(std::string_view label, float size, ImU32 color);
+
+}  // namespace mireldon

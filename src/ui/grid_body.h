@@ -1,0 +1,34 @@
+// The grid's body: the shown rows with their row numbers, cell texts, selection fill,
+// search-hit and editor-window outlines, and the in-grid editor.
+#pragma once
+#include <imgui.h>
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "app/app.h"
+#include "ui/grid_pointer.h"
+
+namespace mireldon {
+
+// Lays out one row of `row_height` per entry of `shown` (data-row indices) through the
+// current table, drawing only the rows in view, and runs each row's click paths.
+void table_body_rows(App& app, const std::vector<std::size_t>& shown,
+                     const std::vector<std::size_t>& visible, float row_height,
+                     const GridPointerInput& input);
+
+// The row number (data-row index + 2) in the body text style.
+void row_number_cell(ImVec2 min, ImVec2 max, bool selected, std::size_t row);
+
+// A cell's one-line preview, shortened with "…" to the cell's width less 12 points.
+void table_cell_text(ImVec2 min, ImVec2 max, bool selected, std::string_view text,
+                     float font_size);
+
+// A one-line label at `pos` in the proportional font, recorded for tests under `kind`.
+// `ideal_width` is the width the whole text would need, reported to the table for
+// fitting a column to its content.
+void grid_label(std::string_view kind, std::string_view text, ImVec2 pos, float size, ImU32 color,
+                float text_width, float ideal_width);
+
+}  // namespace mireldon

@@ -1,0 +1,21 @@
+// The grid's one-line cell texts: the preview of a cell and its shortening to a width.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace mireldon {
+
+// At most `limit` characters of `text` on one line: CR dropped, TAB and other controls
+// below U+0020 as a space, LF as "↵". Nothing marks a cut.
+std::string cell_preview_text(std::string_view text, std::size_t limit);
+
+// The width of a text laid out on one line.
+using MeasureText = std::function<float(std::string_view)>;
+
+// The text itself when it fits into `allowance`, else its longest prefix of whole
+// characters that fits followed by "…", or "…" alone when no prefix does.
+std::string fit_with_ellipsis(std::string_view text, float allowance, const MeasureText& measure);
+
+}  // namespace mireldon

@@ -1,0 +1,63 @@
+#include "ui/grid_widths.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+
+#include "ui/appearance.h"
+
+namespace mireldon {
+
+namespace {
+constexpr std::size_t width_preview_limit = 120;
+constexpr std::size_t sampled_rows = 200;
+}  // namespace
+
+float grid_row_height(float font_size) { return std::max(font_size + 16.0f, 30.0f); }
+float grid_header_height(float font_size) { return std::max(font_size + 18.0f, 32.0f); }
+
+float grid_total_width(const std::vector<float>& column_widths) {
+    float sum = 0.0f;
+    for (float w : column_widths) sum += w;
+    return row_number_column_width + sum +
+           grid_column_gap * static_cast<float>(column_widths.size() + 1);
+}
+
+std::vector<float> automatic_column_widths(const Header& header, const Rows& rows,
+                                           const std::vector<std::size_t>& column_order,
+                                           const MeasureText& measure) {
+    auto measured = [&](std::string_view text) {
+        return measure(cell_preview_text(text, width_preview_limit));
+    };
+    const std::size_t sample_rows = std::min(rows.size(), sampled_rows);
+    std::vector<float> widths;
+    widths.reserve(column_order.size());
+    std::vector<float> sample;
+    for (std::size_t c : column_order) {
+        const float h = c < header.size() ? measured(header[c]) + 26.0f : 26.0f;
+        float width = h;
+        if (!rows.empty()) {
+            sample.clear();
+            for (std::size_t r = 0; r < sample_rows; ++r)
+                if (c < rows[r].size()) sample.push_back(measured(rows[r][c]));
+            std::sort(sample.begin(), sample.end());
+            float p = 20.0f;
+            if (!sample.empty()) {
+                const std::size_t m = sample.size();
+                const std::size_t k = std::min(m - 1, 9 * m / 10);  // floor(0.9 m), exactly
+                p = sample[k] + 20.0f;
+            }
+            width = std::max(p, h);
+        }
+        widths.push_back(std::clamp(width, 72.0f, 320.0f));
+    }
+    return widths;
+}
+
+float measure_grid_text(std::string_view text, float size) {
+    ImFont* font = proportional_font() ? proportional_font() : ImGui::GetFont();
+    return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+}
+
+}  // namespace mireldon

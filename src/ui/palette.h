@@ -1,0 +1,27 @@
+// The program's colours, named once; every drawing function uses these names.
+#pragma once
+#include <imgui.h>
+
+namespace mireldon::palette {
+
+constexpr ImU32 rgb(int r, int g, int b, int a = 255) { return IM_COL32(r, g, b, a); }
+
+constexpr ImU32 text_primary = rgb(28, 28, 30);
+constexpr ImU32 text_secondary = rgb(142, 142, 147);
+constexpr ImU32 band_fill = rgb(242, 242, 247);
+constexpr ImU32 line_gray = rgb(209, 209, 214);
+constexpr ImU32 accent_blue = rgb(0, 122, 255);
+constexpr ImU32 pressed_blue = rgb(0, 86, 179);
+constexpr ImU32 control_gray = rgb(229, 229, 234);
+constexpr ImU32 faint_fill = rgb(250, 250, 252);
+constexpr ImU32 danger_red = rgb(255, 59, 48);
+constexpr ImU32 danger_fill = rgb(255, 235, 238);
+constexpr ImU32 link_blue = rgb(26, 85, 138);
+constexpr ImU32 search_hit_orange = rgb(230, 92, 0);
+constexpr ImU32 toast_fill = rgb(0, 0, 0, 220);
+constexpr ImU32 white = rgb(255, 255, 255);
+constexpr ImU32 transparent = rgb(0, 0, 0, 0);
+
+inline ImVec4 vec4(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
+
+}  // namespace mireldon::palette

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The real binary in a real window under a virtual X server: the window shows with
+# its exact title and client size, and the program ends with status 0 when closed.
+set -u
+bin="$1"
+title="Mireldon - 日本EC向けCSVエディタ"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_DATA_HOME="$home/.local/share" LANG=C.UTF-8
+
+run() {
+  "$bin" &
+  pid=$!
+  win=""
+  for _ in $(seq 1 100); do
+    win=$(xdotool search --name 'Mireldon' 2>/dev/null | head -n1)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  [ -n "$win" ] || { echo "FAIL: no window appeared"; kill -9 $pid; return 1; }
+  sleep 0.5
+  name=$(xdotool getwindowname "$win")
+  [ "$name" = "$title" ] || { echo "FAIL: title is '$name'"; kill -9 $pid; return 1; }
+  geometry=$(xdotool getwindowgeometry "$win" | awk '/Geometry/{print $2}')
+  [ "$geometry" = "1280x760" ] || { echo "FAIL: client area is $geometry"; kill -9 $pid; return 1; }
+  kill -0 $pid || { echo "FAIL: the program ended early"; return 1; }
+  # Without a window manager nobody sends the close request; SDL turns SIGTERM
+  # into the same quit event that closing the window gives.
+  kill -TERM $pid
+  wait $pid
+  status=$?
+  [ $status -eq 0 ] || { echo "FAIL: exit status $status"; return 1; }
+  echo "window '$name' $geometry, closed with status 0"
+}
+if [ "${2:-}" = "--inside" ]; then
+  run
+else
+  xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$bin" --inside
+fi

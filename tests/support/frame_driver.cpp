@@ -1,0 +1,95 @@
+#include "support/frame_driver.h"
+
+#include "app/app_update.h"
+#include "ui/appearance.h"
+#include "ui/trace.h"
+
+namespace mireldon::test {
+
+FrameDriver::FrameDriver(float width, float height) : size_(width, height) {
+    context_ = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = size_;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    io.ConfigInputTextCursorBlink = false;
+    setup_appearance(context_);
+}
+
+FrameDriver::~FrameDriver() {
+    ImGui::SetCurrentContext(context_);
+    ImGui::DestroyContext(context_);
+    detail::forget_ui_context_for_tests();
+}
+
+void FrameDriver::begin_frame(float dt) {
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = size_;
+    io.DeltaTime = dt;
+    trace::enabled = true;
+    trace::frame.clear();
+    ImGui::NewFrame();
+}
+
+void FrameDriver::end_frame() {
+    ImGui::Render();
+    // No GPU: every texture request counts as done.
+    for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) {
+        if (tex->Status == ImTextureStatus_WantCreate || tex->Status == ImTextureStatus_WantUpdates) {
+            tex->SetTexID(static_cast<ImTextureID>(1));
+            tex->SetStatus(ImTextureStatus_OK);
+        } else if (tex->Status == ImTextureStatus_WantDestroy && tex->UnusedFrames > 0) {
+            tex->SetTexID(ImTextureID_Invalid);
+            tex->SetStatus(ImTextureStatus_Destroyed);
+        }
+    }
+}
+
+void FrameDriver::frame(App& app, float dt) {
+    begin_frame(dt);
+    app.repaint_after.reset();
+    app_update(app);
+    end_frame();
+}
+
+void FrameDriver::frame(const std::function<void()>& body, float dt) {
+    begin_frame(dt);
+    body();
+    end_frame();
+}
+
+void FrameDriver::frames(App& app, int n, float dt) {
+    for (int i = 0; i < n; ++i) frame(app, dt);
+}
+
+void FrameDriver::mouse_move(ImVec2 pos) {
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().AddMousePosEvent(pos.x, pos.y);
+}
+
+void FrameDriver::mouse_button(int button, bool down) {
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().AddMouseButtonEvent(button, down);
+}
+
+void FrameDriver::click(App& app, ImVec2 pos, int button) {
+    mouse_move(pos);
+    frame(app);
+    mouse_button(button, true);
+    frame(app);
+    mouse_button(button, false);
+    frame(app);
+}
+
+void FrameDriver::key(ImGuiKey k, bool down) {
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().AddKeyEvent(k, down);
+}
+
+void FrameDriver::chars(const std::string& utf8) {
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().AddInputCharactersUTF8(utf8.c_str());
+}
+
+}  // namespace mireldon::test

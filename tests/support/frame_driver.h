@@ -1,0 +1,46 @@
+// Drives real frames of the toolkit without a window or GPU: the real fonts, the
+// texture requests marked as handled, synthetic mouse and key input.
+#pragma once
+#include <imgui.h>
+
+#include <functional>
+#include <string>
+
+#include "app/app.h"
+
+namespace mireldon::test {
+
+class FrameDriver {
+public:
+    // A toolkit context with the program's appearance (fonts through the fake platform).
+    explicit FrameDriver(float width = 1280, float height = 760);
+    ~FrameDriver();
+    FrameDriver(const FrameDriver&) = delete;
+    FrameDriver& operator=(const FrameDriver&) = delete;
+
+    ImGuiContext* context() const { return context_; }
+
+    // One frame of `app_update` with the given frame time.
+    void frame(App& app, float dt = 1.0f / 60.0f);
+    // One frame of an arbitrary body (for widgets tested alone).
+    void frame(const std::function<void()>& body, float dt = 1.0f / 60.0f);
+    void frames(App& app, int n, float dt = 1.0f / 60.0f);
+
+    void mouse_move(ImVec2 pos);
+    void mouse_button(int button, bool down);
+    // Moves, presses and releases over the next frames.
+    void click(App& app, ImVec2 pos, int button = 0);
+    void key(ImGuiKey key, bool down);
+    void chars(const std::string& utf8);
+
+    ImVec2 size() const { return size_; }
+    void resize(ImVec2 s) { size_ = s; }
+
+private:
+    void begin_frame(float dt);
+    void end_frame();
+    ImGuiContext* context_ = nullptr;
+    ImVec2 size_;
+};
+
+}  // namespace mireldon::test

@@ -1,0 +1,115 @@
+#include "ui/appearance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/fake_platform.h"
+#include "support/frame_driver.h"
+
+namespace mireldon {
+namespace {
+
+FontData bytes(char tag) { return FontData{std::vector<char>{tag}, 0}; }
+
+TEST(Fonts, RegistrationOrderAndNames) {
+    struct Case {
+        const char* name;
+        bool with_cjk;
+        int fallbacks;  // how many of the fall-back files are readable
+        std::vector<std::string> proportional, monospace;
+    };
+    const std::string d = toolkit_default_font;
+    const std::vector<Case> cases = {
+        {"cjk and two fallbacks", true, 2, {"ext-0", d, "ext-1", "ext-2"}, {d, "ext-0", "ext-1", "ext-2"}},
+        {"fallbacks only", false, 2, {d, "ext-0", "ext-1"}, {d, "ext-0", "ext-1"}},
+        {"cjk only", true, 0, {"ext-0", d}, {d, "ext-0"}},
+        {"nothing readable", false, 0, {d}, {d}},
+    };
+    for (const Case& c : cases) {
+        FontDefinitions defs = default_font_definitions();
+        int counter = 0;
+        if (c.with_cjk) add_font_file(counter, bytes('c'), defs, true);
+        for (int i = 0; i < c.fallbacks; ++i) add_font_file(counter, bytes('f'), defs, false);
+        EXPECT_EQ(defs.proportional, c.proportional) << c.name;
+        EXPECT_EQ(defs.monospace, c.monospace) << c.name;
+        EXPECT_EQ(counter, (c.with_cjk ? 1 : 0) + c.fallbacks) << c.name;
+    }
+}
+
+TEST(Fonts, FirstReadableCandidateIsTheOnlyPrimaryAndUnreadableFilesAreSkipped) {
+    fake::reset();
+    auto real = fake::system_cjk_fonts();
+    ASSERT_FALSE(real.empty());
+    fake::state().cjk_fonts = std::vector<platform::FontFile>{
+        {"/nonexistent/msyh.ttc", 0}, real[0], {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0}};
+    fake::state().fallback_fonts = std::vector<platform::FontFile>{
+        {"/nonexistent/seguisym.ttf", 0}, {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0}};
+    FontDefinitions defs = collect_system_fonts();
+    ASSERT_EQ(defs.font_data.size(), 2u);
+    EXPECT_EQ(defs.font_data[0].first, "ext-0");
+    EXPECT_EQ(defs.font_data[1].first, "ext-1");
+    EXPECT_EQ(defs.proportional.front(), "ext-0");
+    EXPECT_EQ(defs.proportional.back(), "ext-1");
+}
+
+TEST(Fonts, NoFontAtAllStillStarts) {
+    fake::reset();
+    fake::state().cjk_fonts = std::vector<platform::FontFile>{{"/nonexistent/a.ttc", 0}};
+    fake::state().fallback_fonts = std::vector<platform::FontFile>{};
+    test::FrameDriver driver;
+    App app = new_app();
+    driver.frames(app, 2);
+    EXPECT_NE(proportional_font(), nullptr);
+}
+
+TEST(Appearance, TextStylesAndSpacingFollowTheSize) {
+    fake::reset();
+    test::FrameDriver driver;
+    struct Case {
+        float size, small, body, heading, interact;
+    };
+    // Start-up derives from 13 although the base size is 12.
+    const TextStyles& s = text_styles();
+    EXPECT_EQ(s.small, 11);
+    EXPECT_EQ(s.body, 13);
+    EXPECT_EQ(s.button, 13);
+    EXPECT_EQ(s.heading, 17);
+    EXPECT_EQ(s.monospace, 13);
+    EXPECT_EQ(s.interact_min_height, 34);
+    for (const Case& c : {Case{12, 10, 12, 16, 32}, Case{24, 22, 24, 28, 56}, Case{9, 8, 9, 13, 28},
+                          Case{10, 8, 10, 14, 28}, Case{13, 11, 13, 17, 34}}) {
+        apply_font_size(c.size);
+        EXPECT_EQ(text_styles().small, c.small) << c.size;
+        EXPECT_EQ(text_styles().body, c.body) << c.size;
+        EXPECT_EQ(text_styles().button, c.body) << c.size;
+        EXPECT_EQ(text_styles().monospace, c.body) << c.size;
+        EXPECT_EQ(text_styles().heading, c.heading) << c.size;
+        EXPECT_EQ(text_styles().interact_min_height, c.interact) << c.size;
+        EXPECT_EQ(ImGui::GetStyle().ItemSpacing.x, 8);
+        EXPECT_EQ(ImGui::GetStyle().ItemSpacing.y, 6);
+        EXPECT_EQ(ImGui::GetStyle().FramePadding.x, 12);
+        EXPECT_EQ(ImGui::GetStyle().FramePadding.y, 6);
+    }
+    // Applying the same size twice leaves the style as it was.
+    apply_font_size(15);
+    ImGuiStyle once = ImGui::GetStyle();
+    apply_font_size(15);
+    EXPECT_EQ(std::memcmp(&once, &ImGui::GetStyle(), sizeof(ImGuiStyle)), 0);
+    // The visuals set at start-up survive a size change.
+    EXPECT_EQ(ImGui::GetStyle().WindowRounding, 12);
+    EXPECT_EQ(ImGui::GetColorU32(ImGuiCol_WindowBg), IM_COL32(255, 255, 255, 255));
+    // The pointer settings.
+    EXPECT_EQ(ImGui::GetIO().MouseDragThreshold, 10);
+    EXPECT_EQ(ImGui::GetIO().MouseDoubleClickTime, 0.5f);
+}
+
+TEST(Appearance, ApplyBeforeSetupDoesNothing) {
+    ASSERT_EQ(ui_context_handle(), nullptr);
+    TextStyles before = text_styles();
+    apply_font_size(20);
+    EXPECT_EQ(text_styles().body, before.body);
+}
+
+}  // namespace
+}  // namespace mireldon

@@ -1,0 +1,129 @@
+#include "ui/buttons.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_platform.h"
+#include "support/frame_driver.h"
+#include "ui/trace.h"
+
+namespace mireldon {
+namespace {
+
+TEST(Buttons, SizeAndPaddingTable) {
+    fake::reset();
+    test::FrameDriver driver;
+    struct Case {
+        float size, label, height, padding;
+    };
+    for (const Case& c : {Case{12, 12, 28, 6}, Case{13, 13, 28, 6.5f}, Case{20, 20, 34, 10},
+                          Case{24, 24, 38, 12}, Case{8, 12, 28, 6}, Case{60, 60, 74, 20}}) {
+        Response r;
+        float padding_after = 0;
+        driver.frame([&] {
+            ImGui::Begin("buttons");
+            Ui ui = Ui::from_style();
+            r = styled_button(ui, "保存", ButtonKind::Primary, c.size);
+            padding_after = ui.button_padding_x;
+            ImGui::End();
+        });
+        EXPECT_EQ(r.max.y - r.min.y, c.height) << c.size;
+        EXPECT_EQ(padding_after, c.padding) << c.size;
+        const trace::Drawn* d = trace::find("button", "保存");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->size, c.label) << c.size;
+    }
+}
+
+TEST(Buttons, PaddingStaysInItsScopeOnly) {
+    fake::reset();
+    test::FrameDriver driver;
+    Response later_in_row, in_parent, plain_before;
+    driver.frame([&] {
+        ImGui::Begin("scope");
+        Ui parent = Ui::from_style();
+        plain_before = plain_button(parent, "+");
+        Ui row = parent.nested();
+        styled_button(row, "a", ButtonKind::Secondary, 24);
+        later_in_row = plain_button(row, "+");
+        in_parent = plain_button(parent, "+");
+        ImGui::End();
+    });
+    float w_before = plain_before.max.x - plain_before.min.x;
+    float w_row = later_in_row.max.x - later_in_row.min.x;
+    float w_parent = in_parent.max.x - in_parent.min.x;
+    EXPECT_EQ(w_parent, w_before);
+    EXPECT_EQ(w_row, w_before);  // size 24 gives padding 12, the style's own value
+    // At size 13 the padding drops from 12 to 6.5 on each side.
+    driver.frame([&] {
+        ImGui::Begin("scope");
+        Ui parent = Ui::from_style();
+        Ui row = parent.nested();
+        styled_button(row, "a", ButtonKind::Secondary, 13);
+        later_in_row = plain_button(row, "+");
+        in_parent = plain_button(parent, "+");
+        ImGui::End();
+    });
+    EXPECT_FLOAT_EQ((in_parent.max.x - in_parent.min.x) - (later_in_row.max.x - later_in_row.min.x), 11.0f);
+}
+
+TEST(Buttons, KindsLooks) {
+    fake::reset();
+    test::FrameDriver driver;
+    driver.frame([&] {
+        ImGui::Begin("kinds");
+        Ui ui = Ui::from_style();
+        styled_button(ui, "p", ButtonKind::Primary, 12);
+        styled_button(ui, "s", ButtonKind::Secondary, 12);
+        styled_button(ui, "d", ButtonKind::Danger, 12);
+        styled_button(ui, "n", ButtonKind::Plain, 12);
+        ImGui::End();
+    });
+    EXPECT_EQ(trace::find("button", "p")->color, IM_COL32(255, 255, 255, 255));
+    EXPECT_EQ(trace::find("button", "s")->color, IM_COL32(28, 28, 30, 255));
+    EXPECT_EQ(trace::find("button", "d")->color, IM_COL32(255, 59, 48, 255));
+    EXPECT_EQ(trace::find("button", "n")->color, IM_COL32(142, 142, 147, 255));
+}
+
+TEST(Buttons, SoftButtonSpansTheWidth) {
+    fake::reset();
+    test::FrameDriver driver;
+    Response r;
+    driver.frame([&] {
+        ImGui::SetNextWindowSize(ImVec2(416, 200));
+        ImGui::Begin("soft", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PushItemWidth(-1);
+        Ui ui = Ui::from_style();
+        float avail = ImGui::GetContentRegionAvail().x;
+        r = soft_button(ui, "短い", 12);
+        EXPECT_EQ(r.max.x - r.min.x, avail);
+        ImGui::End();
+    });
+    EXPECT_EQ(r.max.y - r.min.y, 28);
+}
+
+TEST(Buttons, MakerLinkOpensTheSite) {
+    fake::reset();
+    test::FrameDriver driver;
+    auto draw = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("link", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        maker_site_link("Zorvikの関連ツールを見る", 14, IM_COL32(142, 142, 147, 255));
+        ImGui::End();
+    };
+    driver.frame(draw);
+    const trace::Drawn* d = trace::find("link", "Zorvikの関連ツールを見る");
+    ASSERT_NE(d, nullptr);
+    ImVec2 c((d->min.x + d->max.x) / 2, (d->min.y + d->max.y) / 2);
+    driver.mouse_move(c);
+    driver.frame(draw);
+    driver.mouse_button(0, true);
+    driver.frame(draw);
+    driver.mouse_button(0, false);
+    driver.frame(draw);
+    ASSERT_EQ(fake::state().opened_urls.size(), 1u);
+    EXPECT_EQ(fake::state().opened_urls[0], maker_site_url());
+    EXPECT_EQ(std::string(maker_site_url()).rfind("https://", 0), 0u);
+}
+
+}  // namespace
+}  // namespace mireldon

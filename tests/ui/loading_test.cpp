@@ -1,0 +1,213 @@
+// Loading a file through the whole program: start-up arguments, the background
+// load, installing the table and the status line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/app.h"
+#include "app/document.h"
+#include "app/load.h"
+#include "support/fake_platform.h"
+#include "support/frame_driver.h"
+
+namespace mireldon {
+namespace {
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        path = std::filesystem::temp_directory_path() /
+               ("mireldon-load-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::filesystem::path write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path / name, std::ios::binary) << bytes;
+        return path / name;
+    }
+    static inline int counter = 0;
+};
+
+// Frames until the load has ended (bounded, so a hang fails instead of blocking).
+void finish_load(test::FrameDriver& driver, App& app) {
+    for (int i = 0; i < 500 && app.loading; ++i) {
+        driver.frame(app);
+        if (app.loading) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(app.loading.has_value()) << "the load did not end";
+}
+
+TEST(StartupFile, ArgumentBeatsTheEnvironmentAndExtraArgumentsAreIgnored) {
+    TempDir dir;
+    auto a = dir.write("a.csv", "x,y\n1,2\n");
+    auto b = dir.write("b.csv", "p\nq\nr\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> env;
+        std::optional<std::string> loaded;  // file name, none for the welcome view
+    };
+    const std::vector<Case> cases = {
+        {{"mireldon"}, std::nullopt, std::nullopt},
+        {{"mireldon", a.string()}, b.string(), "a.csv"},
+        {{"mireldon", a.string(), b.string(), "c.csv"}, std::nullopt, "a.csv"},
+        {{"mireldon"}, b.string(), "b.csv"},
+    };
+    for (const Case& c : cases) {
+        fake::reset();
+        test::FrameDriver driver;
+        App app = create_app(driver.context(), c.args, c.env);
+        EXPECT_EQ(app.loading.has_value(), c.loaded.has_value());
+        finish_load(driver, app);
+        if (c.loaded) {
+            ASSERT_TRUE(app.current_path.has_value());
+            EXPECT_EQ(app.current_path->filename(), *c.loaded);
+        } else {
+            EXPECT_TRUE(app.header.empty());
+        }
+        EXPECT_TRUE(fake::state().boxes.empty());
+    }
+}
+
+TEST(StartupFile, EmptyOrMissingPathEndsInTheFailureBoxThenTheWelcomeView) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> env;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {{"mireldon"}, std::string(), "No such file or directory (os error 2)"},
+        {{"mireldon", "/nonexistent/items.csv"}, std::nullopt, "No such file or directory (os error 2)"},
+        {{"mireldon", "/tmp/\xff\xfe-not-unicode.csv"}, std::nullopt, "No such file or directory (os error 2)"},
+    };
+    for (const Case& c : cases) {
+        fake::reset();
+        test::FrameDriver driver;
+        App app = create_app(driver.context(), c.args, c.env);
+        finish_load(driver, app);
+        ASSERT_EQ(fake::state().boxes.size(), 1u);
+        EXPECT_EQ(fake::state().boxes[0].title, "読み込みに失敗しました");
+        EXPECT_EQ(fake::state().boxes[0].text, c.text);
+        EXPECT_EQ(fake::state().boxes[0].level, platform::BoxLevel::Error);
+        EXPECT_EQ(app.status_text, "ファイルを開いていません");
+        EXPECT_TRUE(app.header.empty());
+    }
+}
+
+TEST(Loading, InstallsTheTableAndCountsDataRows) {
+    fake::reset();
+    TempDir dir;
+    auto path = dir.write("items.csv", "品番,価格\n\t0123,100\n0456,200\n0789,300\n");
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon", path.string()}, std::nullopt);
+    app.blank_filter = 1;
+    app.selected_rows = {0};
+    app.search_query = "abc";
+    app.show_search = true;
+    app.inline_edit = CellEdit{"old", "old", 0, 0, false};
+    finish_load(driver, app);
+    EXPECT_EQ(app.header, (Header{"品番", "価格"}));
+    ASSERT_EQ(app.rows.size(), 3u);
+    EXPECT_EQ(app.rows[0][0], "0123");
+    EXPECT_EQ(app.toast_text, "3 行を読み込みました");
+    EXPECT_EQ(app.status_text, "ファイル：items.csv  ·  エンコード：UTF-8  ·  総行数：4（ヘッダー含む）");
+    EXPECT_EQ(app.column_order, (std::vector<std::size_t>{0, 1}));
+    EXPECT_FALSE(app.blank_filter.has_value());
+    EXPECT_TRUE(app.selected_rows.empty());
+    EXPECT_EQ(app.history.entries.size(), 1u);
+    EXPECT_EQ(app.history.cursor, 0u);
+    // The widths were measured afresh for the new table in the frame that installed it.
+    EXPECT_EQ(app.column_widths.size(), 2u);
+    EXPECT_FALSE(app.widths_dirty);
+    // Left as they were: the search state and the dialogs.
+    EXPECT_EQ(app.search_query, "abc");
+    EXPECT_TRUE(app.show_search);
+    // An edit of the previous table never reaches this one.
+    EXPECT_FALSE(app.inline_edit.has_value());
+}
+
+TEST(Loading, AFailedLoadLeavesTheShownTableAsItWas) {
+    fake::reset();
+    TempDir dir;
+    auto good = dir.write("good.csv", "a\n1\n2\n");
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon", good.string()}, std::nullopt);
+    finish_load(driver, app);
+    app.selected_rows = {1};
+    std::string status = app.status_text;
+    auto history_size = app.history.entries.size();
+    start_load(app, dir.path);  // a folder
+    finish_load(driver, app);
+    ASSERT_EQ(fake::state().boxes.size(), 1u);
+    EXPECT_EQ(fake::state().boxes[0].text, "Is a directory (os error 21)");
+    EXPECT_EQ(app.status_text, status);
+    EXPECT_EQ(app.rows.size(), 2u);
+    EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{1}));
+    EXPECT_EQ(app.history.entries.size(), history_size);
+    EXPECT_EQ(app.current_path, good);
+}
+
+TEST(Loading, ASecondLoadAbandonsTheFirst) {
+    fake::reset();
+    TempDir dir;
+    std::string big = "h\n";
+    for (int i = 0; i < 200000; ++i) big += "first-file-row-" + std::to_string(i) + "\n";
+    auto first = dir.write("first.csv", big);
+    auto second = dir.write("second.csv", "h\nonly\n");
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon", first.string()}, std::nullopt);
+    start_load(app, second);
+    finish_load(driver, app);
+    EXPECT_EQ(app.current_path, second);
+    // The first worker may still finish later: its result never arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    driver.frames(app, 3);
+    EXPECT_EQ(app.current_path, second);
+    EXPECT_EQ(app.rows.size(), 1u);
+}
+
+TEST(Loading, AWorkerThatEndsWithoutDoneLeavesTheLoadingViewUp) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    {
+        auto [tx, rx] = make_channel<LoadMessage>();
+        app.loading.emplace(LoadingState{std::move(rx), 0.0f});
+        tx.send(LoadMessage::make_progress(0.3f));
+    }  // the sender is gone without Done
+    driver.frames(app, 3);
+    ASSERT_TRUE(app.loading.has_value());
+    EXPECT_EQ(app.loading->progress, 0.3f);
+    EXPECT_DOUBLE_EQ(*app.repaint_after, 0.050);
+}
+
+TEST(StatusLine, Texts) {
+    App app = new_app();
+    update_status_line(app);
+    EXPECT_EQ(app.status_text, "ファイルを開いていません");
+    struct Case {
+        const char* path;
+        std::optional<FileEncoding> enc;
+        std::size_t rows;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"/data/items.csv", FileEncoding::ShiftJis, 10, "ファイル：items.csv  ·  エンコード：Shift-JIS（CP932）  ·  総行数：11（ヘッダー含む）"},
+        {"/data/h.csv", FileEncoding::Utf8, 0, "ファイル：h.csv  ·  エンコード：UTF-8  ·  総行数：1（ヘッダー含む）"},
+        {"/data/..", std::nullopt, 2, "ファイル：  ·  エンコード：—  ·  総行数：3（ヘッダー含む）"},
+        {"/data/\xff.csv", FileEncoding::Utf8, 0, "ファイル：\xEF\xBF\xBD.csv  ·  エンコード：UTF-8  ·  総行数：1（ヘッダー含む）"},
+    };
+    for (const Case& c : cases) {
+        app.current_path = c.path;
+        app.encoding = c.enc;
+        app.rows.assign(c.rows, Row::from_cells({"x"}));
+        update_status_line(app);
+        EXPECT_EQ(app.status_text, c.text) << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace mireldon

@@ -1,0 +1,188 @@
+// The toolbar through real frames: what its buttons append and prepare.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/document.h"
+#include "support/fake_platform.h"
+#include "support/frame_driver.h"
+#include "ui/toolbar.h"
+#include "ui/trace.h"
+
+namespace mireldon {
+namespace {
+
+ImVec2 center_of(const char* label) {
+    const trace::Drawn* d = trace::find("button", label);
+    EXPECT_NE(d, nullptr) << label;
+    if (!d) return {};
+    return ImVec2((d->min.x + d->max.x) / 2, (d->min.y + d->max.y) / 2);
+}
+
+void load_four_columns(App& app) {
+    LoadedDocument doc;
+    doc.path = "/data/items.csv";
+    doc.header = {"a", "b", "c", "d"};
+    doc.rows.push_back(Row::from_cells({"1", "2", "3", "4"}));
+    apply_loaded_document(app, std::move(doc));
+}
+
+TEST(Toolbar, ButtonsAppendTheirCodesEvenWithoutADocument) {
+    struct Case {
+        const char* label;
+        Action action;
+    };
+    const std::vector<Case> cases = {
+        {"📂  開く", Action::Open},        {"💾  保存", Action::Save},
+        {"名前を付けて保存", Action::SaveAs}, {"行をコピー", Action::CopyRows},
+        {"後ろに貼り付け", Action::PasteRows}, {"行を切り取り", Action::CutRows},
+        {"🗑  選択行を削除", Action::DeleteRows}, {"ヘルプ", Action::ShowAbout},
+    };
+    fake::reset();
+    test::FrameDriver driver;
+    App app = new_app();
+    for (const Case& c : cases) {
+        ImGui::SetCurrentContext(driver.context());
+        auto draw = [&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1280, 80));
+            ImGui::Begin("band", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoTitleBar);
+            Ui ui = Ui::from_style();
+            toolbar_panel_body(app, ui);
+            ImGui::End();
+        };
+        app.actions.clear();
+        driver.frame(draw);
+        driver.mouse_move(center_of(c.label));
+        driver.frame(draw);
+        driver.mouse_button(0, true);
+        driver.frame(draw);
+        driver.mouse_button(0, false);
+        app.actions.clear();
+        driver.frame(draw);
+        EXPECT_EQ(app.actions, std::vector<Action>{c.action}) << c.label;
+    }
+    // The view buttons do nothing before a file is loaded.
+    EXPECT_FALSE(app.show_columns_dialog);
+}
+
+// The whole window: a click on a toolbar button.
+void click(test::FrameDriver& driver, App& app, const char* label) {
+    driver.frame(app);
+    driver.mouse_move(center_of(label));
+    driver.frame(app);
+    driver.mouse_button(0, true);
+    driver.frame(app);
+    driver.mouse_button(0, false);
+    driver.frame(app);
+}
+
+TEST(Toolbar, ViewButtonsPrepareTheirWindows) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    for (const char* label : {"表示列設定", "空欄フィルター", "🔍  検索"}) click(driver, app, label);
+    EXPECT_FALSE(app.show_columns_dialog || app.show_blank_filter || app.show_search);
+
+    load_four_columns(app);
+    app.column_order = {0, 2};
+    click(driver, app, "表示列設定");
+    EXPECT_TRUE(app.show_columns_dialog);
+    EXPECT_EQ(app.column_checks, (std::vector<bool>{true, false, true, false}));
+    app.column_checks[0] = false;  // unticked in the window, not applied
+    app.show_columns_dialog = false;
+    click(driver, app, "表示列設定");
+    EXPECT_EQ(app.column_checks, (std::vector<bool>{true, false, true, false}));
+    app.show_columns_dialog = false;
+
+    app.blank_filter = 3;
+    app.blank_filter_choice = 1;
+    click(driver, app, "空欄フィルター");
+    EXPECT_TRUE(app.show_blank_filter);
+    EXPECT_EQ(app.blank_filter_choice, 3u);
+    app.show_blank_filter = false;
+    app.blank_filter.reset();
+    app.blank_filter_choice = 2;
+    click(driver, app, "空欄フィルター");
+    EXPECT_EQ(app.blank_filter_choice, 0u);
+    app.show_blank_filter = false;
+
+    app.show_search = true;
+    app.search_query = "abc";
+    app.last_search_query = "abc";
+    app.search_hits = {{0, 1}};
+    app.hit_index = 0;
+    app.navigating_hits = true;
+    app.current_hit = SearchHit{0, 1};
+    app.selected_rows = {0};
+    click(driver, app, "🔍  検索");
+    EXPECT_TRUE(app.show_search);
+    EXPECT_EQ(app.search_query, "");
+    EXPECT_TRUE(app.search_hits.empty());
+    EXPECT_FALSE(app.current_hit.has_value());
+    EXPECT_FALSE(app.navigating_hits);
+    EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{0}));
+}
+
+TEST(Toolbar, HeightsAndTheHelpTooltip) {
+    EXPECT_EQ(toolbar_min_height(12), 44);
+    EXPECT_EQ(toolbar_min_height(24), 54);
+    fake::reset();
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    driver.frames(app, 2);
+    const trace::Drawn* open = trace::find("button", "📂  開く");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->max.y - open->min.y, 28);
+    driver.mouse_move(center_of("ヘルプ"));
+    for (int i = 0; i < 60 && !trace::find("tooltip", "Mireldon について"); ++i) driver.frame(app, 0.05f);
+    EXPECT_NE(trace::find("tooltip", "Mireldon について"), nullptr);
+    // Help keeps 78 points at the right end of a wide window (the row ends 16 before
+    // the window's edge; the item spacing of 4 follows the spacer).
+    const trace::Drawn* help = trace::find("button", "ヘルプ");
+    EXPECT_NEAR(help->min.x, 1280 - 16 - 78 + 4, 0.5f);
+}
+
+TEST(Toolbar, ANarrowWindowHasNoSpacer) {
+    fake::reset();
+    test::FrameDriver driver(960, 480);
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    app.font_size = 20;
+    driver.frames(app, 2);
+    const trace::Drawn* del = trace::find("button", "🗑  選択行を削除");
+    const trace::Drawn* help = trace::find("button", "ヘルプ");
+    ASSERT_TRUE(del && help);
+    EXPECT_NEAR(help->min.x - del->max.x, 4.0f, 0.5f);
+}
+
+TEST(Toolbar, TwoClicksInOneFrameKeepTheirOrder) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = new_app();
+    // Two presses and releases queued into one frame: the toolkit takes one event of
+    // each kind per frame, so the second button's click lands in a later frame; the
+    // codes still stand in click order across the frames.
+    std::vector<Action> seen;
+    auto draw = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1280, 80));
+        ImGui::Begin("band", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoTitleBar);
+        Ui ui = Ui::from_style();
+        toolbar_panel_body(app, ui);
+        ImGui::End();
+        seen.insert(seen.end(), app.actions.begin(), app.actions.end());
+        app.actions.clear();
+    };
+    driver.frame(draw);
+    ImVec2 a = center_of("行をコピー"), b = center_of("📂  開く");
+    driver.mouse_move(a);
+    driver.mouse_button(0, true);
+    driver.mouse_button(0, false);
+    driver.mouse_move(b);
+    driver.mouse_button(0, true);
+    driver.mouse_button(0, false);
+    for (int i = 0; i < 8; ++i) driver.frame(draw);
+    EXPECT_EQ(seen, (std::vector<Action>{Action::CopyRows, Action::Open}));
+}
+
+}  // namespace
+}  // namespace mireldon

@@ -1,0 +1,530 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "csv_io/csv_reader.h"
+#include "csv_io/csv_writer.h"
+#include "csv_io/encode_dropping.h"
+#include "csv_io/protect_cell.h"
+#include "csv_io/shift_jis.h"
+#include "csv_io/text_decode.h"
+#include "model/utf8_scan.h"
+
+namespace mireldon {
+namespace {
+
+using namespace std::string_literals;
+using Table = std::vector<std::vector<std::string>>;
+
+constexpr const char* kNotUtf8 = "CSVバッファが有効なUTF-8ではありません";
+constexpr const char* kWriteFailed = "CSVの書き込みに失敗しました";
+
+Rows rows_of(const Table& t) {
+    Rows rows;
+    for (const auto& r : t) rows.push_back(Row::from_cells(std::span<const std::string>(r)));
+    return rows;
+}
+
+// The bytes, or a test failure naming the error text.
+std::string bytes_of(const Header& header, const Table& rows, FileEncoding enc,
+                     bool* dropped = nullptr) {
+    auto result = build_save_bytes(header, rows_of(rows), enc);
+    if (auto* err = std::get_if<std::string>(&result)) {
+        ADD_FAILURE() << "save failed: " << *err;
+        return {};
+    }
+    auto& saved = std::get<SaveBytes>(result);
+    if (dropped) *dropped = saved.dropped;
+    return std::string(saved.bytes.view());
+}
+
+std::string error_of(const Header& header, const Table& rows, FileEncoding enc) {
+    auto result = build_save_bytes(header, rows_of(rows), enc);
+    if (auto* err = std::get_if<std::string>(&result)) return *err;
+    ADD_FAILURE() << "save did not fail";
+    return {};
+}
+
+TEST(SaveBytes, ProductCodeAndPriceExample) {
+    std::string expected = "\"品番\",\"価格\"\n\"\t0123\",\"1,000\"\n";
+    EXPECT_EQ(bytes_of({"品番", "価格"}, {{"0123", "1,000"}}, FileEncoding::Utf8), expected);
+}
+
+// One cell under a header "h": what its line looks like. ASCII text is the same in both
+// encodings.
+struct FieldCase {
+    const char* name;
+    std::string cell;
+    std::string line;
+};
+
+const FieldCase kFieldCases[] = {
+    {"quote doubled", "a\"b", "\"a\"\"b\"\n"},
+    {"only quotes", "\"\"", "\"\"\"\"\"\"\n"},
+    {"empty cell", "", "\"\"\n"},
+    {"LF kept inside", "a\nb", "\"a\nb\"\n"},
+    {"CR LF kept inside", "a\r\nb", "\"a\r\nb\"\n"},
+    {"comma kept inside", "a,b", "\"a,b\"\n"},
+    {"TAB inside kept", "a\tb", "\"a\tb\"\n"},
+    {"unprotected leading TAB kept", "\tabc", "\"\tabc\"\n"},
+    {"protected cell with its own TAB", "\t0123", "\"\t\t0123\"\n"},
+    {"spaces kept after the TAB", " 0123 ", "\"\t 0123 \"\n"},
+    {"postal code", "123-4567", "\"\t123-4567\"\n"},
+    {"telephone number", "(03) 1234-5678", "\"\t(03) 1234-5678\"\n"},
+    {"plain number", "1000", "\"1000\"\n"},
+    {"quote after a long plain run", "abcdefghijklmnop\"q", "\"abcdefghijklmnop\"\"q\"\n"},
+    {"quote inside an ASCII block", "ab\"cdefghijklmn", "\"ab\"\"cdefghijklmn\"\n"},
+    {"NUL byte kept", "a\0b"s, "\"a\0b\"\n"s},
+    {"backslash and tilde", "C:\\~", "\"C:\\~\"\n"},
+};
+
+TEST(SaveBytes, FieldsAreQuotedAndOnlyQuotesEscaped) {
+    for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+        for (const FieldCase& c : kFieldCases) {
+            bool dropped = true;
+            EXPECT_EQ(bytes_of({"h"}, {{c.cell}}, enc, &dropped), "\"h\"\n" + c.line)
+                << c.name << " in " << standard_name(enc);
+            EXPECT_FALSE(dropped) << c.name;
+        }
+    }
+}
+
+TEST(SaveBytes, RowsAreEvenedOutToTheHeader) {
+    Header header = {"a", "b", "c"};
+    Table rows = {{"1"}, {}, {"1", "2", "3", "4", "5"}, {"x", "y", "z"}};
+    EXPECT_EQ(bytes_of(header, rows, FileEncoding::Utf8),
+              "\"a\",\"b\",\"c\"\n"
+              "\"1\",\"\",\"\"\n"
+              "\"\",\"\",\"\"\n"
+              "\"1\",\"2\",\"3\"\n"
+              "\"x\",\"y\",\"z\"\n");
+}
+
+TEST(SaveBytes, HeaderAloneAndHeaderProtected) {
+    EXPECT_EQ(bytes_of({"0123", "名前"}, {}, FileEncoding::Utf8), "\"\t0123\",\"名前\"\n");
+}
+
+TEST(SaveBytes, ShiftJisDropsWhatItCannotHoldAndSaysSo) {
+    bool dropped = false;
+    // りんご with an emoji; ¥ becomes 5C as the encoder says.
+    std::string bytes = bytes_of({"名前", "値段"}, {{"りんご\U0001F600", "¥100"}},
+                                 FileEncoding::ShiftJis, &dropped);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(bytes,
+              "\"\x96\xBC\x91\x4F\",\"\x92\x6C\x92\x69\"\n"
+              "\"\x82\xE8\x82\xF1\x82\xB2\",\"\x5C\x31\x30\x30\"\n");
+}
+
+TEST(SaveBytes, DroppedFlagComesFromAnyCellTheHeaderIncluded) {
+    bool dropped = false;
+    bytes_of({"é"}, {{"a"}}, FileEncoding::ShiftJis, &dropped);
+    EXPECT_TRUE(dropped);
+    bytes_of({"a"}, {{"x"}, {"y"}, {"z\u00A0"}}, FileEncoding::ShiftJis, &dropped);
+    EXPECT_TRUE(dropped);
+    bytes_of({"商品"}, {{"ｶﾀｶﾅ①髙"}}, FileEncoding::ShiftJis, &dropped);
+    EXPECT_FALSE(dropped);
+}
+
+TEST(SaveBytes, Utf8KeepsEveryCharacterAndNeverDrops) {
+    bool dropped = true;
+    std::string cell = "りんご\U0001F600é\u00A0\uFEFF\U00020B9F";
+    EXPECT_EQ(bytes_of({"h"}, {{cell}}, FileEncoding::Utf8, &dropped), "\"h\"\n\"" + cell + "\"\n");
+    EXPECT_FALSE(dropped);
+}
+
+TEST(SaveBytes, ProtectionSeesTheCellAfterTheFilter) {
+    bool dropped = false;
+    EXPECT_EQ(bytes_of({"h"}, {{"0123\U0001F600"}}, FileEncoding::ShiftJis, &dropped),
+              "\"h\"\n\"\t0123\"\n");
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(bytes_of({"h"}, {{"0123\U0001F600"}}, FileEncoding::Utf8),
+              "\"h\"\n\"0123\U0001F600\"\n");
+    // White space and dropped characters before the digits, and after them.
+    EXPECT_EQ(
+        bytes_of({"h"}, {{"\U0001F600 \u00A0\u30000123\U0001F600\u3000"}}, FileEncoding::ShiftJis),
+        "\"h\"\n\"\t \x81\x40"
+        "0123\x81\x40\"\n");
+    EXPECT_EQ(bytes_of({"h"}, {{"\U0001F600\u00E9"}}, FileEncoding::ShiftJis), "\"h\"\n\"\"\n");
+    EXPECT_EQ(bytes_of({"h"}, {{"\U0001F600x0123"}}, FileEncoding::ShiftJis), "\"h\"\n\"x0123\"\n");
+    // Dropping an inner character can join digits into a telephone number.
+    EXPECT_EQ(bytes_of({"h"}, {{"03\u00E91234\u00E95678"}}, FileEncoding::ShiftJis),
+              "\"h\"\n\"\t0312345678\"\n");
+    // A dropped character can also be what kept the cell from being a code number.
+    EXPECT_EQ(bytes_of({"h"}, {{"1234567\u00E9\"x"}}, FileEncoding::ShiftJis),
+              "\"h\"\n\"1234567\"\"x\"\n");
+}
+
+// Characters that Shift_JIS drops, put before or after a number-like cell, leave its
+// protection as it would be without them.
+TEST(SaveBytes, DroppedCharactersAroundNumbersDoNotChangeTheirProtection) {
+    struct Case {
+        std::string cell;
+        bool tab;
+    };
+    const Case cases[] = {{"0123", true},        {"(03) 1234-5678", true}, {")1234567", true},
+                          {"-123456", true},     {".1234567", true},       {"0.5", true},
+                          {"123456", false},     {"/0123", false},         {"+81312345678", false},
+                          {" \u30000123", true}, {"abc", false},           {"0", false}};
+    const std::string drop[] = {"\U0001F600", "\u00E9\u00A0"};
+    for (const Case& c : cases) {
+        std::string line = "\"h\"\n\"" + std::string(c.tab ? "\t" : "") + c.cell + "\"\n";
+        for (const std::string& d : drop) {
+            EXPECT_EQ(bytes_of({"h"}, {{d + c.cell}}, FileEncoding::ShiftJis), line) << c.cell;
+            EXPECT_EQ(bytes_of({"h"}, {{c.cell + d}}, FileEncoding::ShiftJis), line) << c.cell;
+        }
+    }
+}
+
+TEST(SaveBytes, MalformedCellsFailInEitherEncoding) {
+    const std::string bad[] = {"\xff",
+                               "ab\xC3",
+                               "\xED\xA0\x80" /* surrogate */,
+                               "\xC0\xAF",
+                               "abcdefgh\x80",
+                               "\xE0\x9F\xBF" /* overlong */,
+                               "\xF0\x8F\xBF\xBF",
+                               "\xF4\x90\x80\x80",
+                               "あ\xE3\x81",
+                               "\xE3\x81あ",
+                               "\xF0\x9F\x98"};
+    for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+        for (const std::string& cell : bad) {
+            EXPECT_EQ(error_of({"h"}, {{"ok"}, {cell}}, enc), kNotUtf8) << standard_name(enc);
+            EXPECT_EQ(error_of({cell}, {}, enc), kNotUtf8);
+        }
+    }
+}
+
+// Whether a save fails for a cell agrees with the program's own UTF-8 check, for byte
+// strings made of valid and broken pieces.
+TEST(SaveBytes, FailsExactlyForCellsThatAreNotUtf8) {
+    const std::string pieces[] = {"a",          "\"",       "\t",           "あ",   "é",
+                                  "\U0001F600", "\xE3",     "\x81",         "\x80", "\xC2",
+                                  "\xED\xA0",   "\xF0\x9F", "\xF4\x8F\xBF", "\xBF", "\xE0\xA0",
+                                  "\xE0",       "\xFF",     "\xC1",         "\xF5", "\x98\x80"};
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> count(1, 5);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 1000; ++round) {
+        std::string cell;
+        for (int n = count(rng); n > 0; --n) cell += pieces[pick(rng)];
+        bool valid = utf8_valid(cell);
+        for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+            auto result = build_save_bytes({"h"}, rows_of({{cell}}), enc);
+            EXPECT_EQ(std::holds_alternative<SaveBytes>(result), valid)
+                << testing::PrintToString(cell) << " in " << standard_name(enc);
+        }
+    }
+}
+
+TEST(SaveBytes, HeaderWithoutNamesIsRefused) {
+    EXPECT_EQ(error_of({}, {{"a"}}, FileEncoding::Utf8), kWriteFailed);
+    EXPECT_EQ(error_of({}, {}, FileEncoding::ShiftJis), kWriteFailed);
+}
+
+// The output is sized from the cells' lengths; doubled quotes make it grow past that.
+TEST(SaveBytes, ManyQuotesGrowTheBufferPastItsEstimate) {
+    std::string quotes(1000000, '"');
+    std::string text(1000000, 'x');
+    std::string q2(2000000, '"');
+    for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+        std::string bytes = bytes_of({"h", "i"}, {{quotes, text}, {quotes}, {text, quotes}}, enc);
+        EXPECT_EQ(bytes, "\"h\",\"i\"\n\"" + q2 + "\",\"" + text + "\"\n\"" + q2 + "\",\"\"\n\"" +
+                             text + "\",\"" + q2 + "\"\n")
+            << standard_name(enc);
+    }
+}
+
+// ---- the same result as doing the save's steps one after the other
+
+std::string shift_jis_bytes(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        CodePointAt c = decode_utf8(text, i);
+        unsigned char b[2];
+        int n = shift_jis_encode(c.cp, b);
+        EXPECT_GT(n, 0) << "filtered text still holds U+" << std::hex
+                        << static_cast<unsigned>(c.cp);
+        out.append(reinterpret_cast<const char*>(b), static_cast<std::size_t>(n));
+        i += c.size;
+    }
+    return out;
+}
+
+std::string step_by_step(const Header& header, const Table& rows, FileEncoding enc, bool& dropped) {
+    Table table = {std::vector<std::string>(header.begin(), header.end())};
+    for (auto r : rows) {
+        r.resize(header.size());
+        table.push_back(r);
+    }
+    std::string text;
+    dropped = false;
+    for (const auto& record : table) {
+        for (std::size_t i = 0; i < record.size(); ++i) {
+            FilteredText f = encode_dropping(record[i], enc);
+            dropped = dropped || f.dropped;
+            std::string cell = protect_cell(f.text);
+            text += '"';
+            for (char c : cell) text += c == '"' ? "\"\""s : std::string(1, c);
+            text += '"';
+            text += i + 1 == record.size() ? '\n' : ',';
+        }
+    }
+    return enc == FileEncoding::Utf8 ? text : shift_jis_bytes(text);
+}
+
+// Pieces of product-list cells, chosen for the rules they touch.
+const std::vector<std::string> kPieces = {"0123",
+                                          "00",
+                                          "0",
+                                          "1",
+                                          "123-4567",
+                                          "03-1234-5678",
+                                          "(03) 1234-5678",
+                                          "090.1234.5678",
+                                          "1,000",
+                                          "2024/01/02",
+                                          "01/02",
+                                          "\t",
+                                          "\t\t",
+                                          "\"",
+                                          "\"\"",
+                                          "\r",
+                                          "\n",
+                                          "\r\n",
+                                          " ",
+                                          "\u3000",
+                                          "\u00A0",
+                                          "\u0085",
+                                          "商品",
+                                          "ソ",
+                                          "表",
+                                          "ｶﾅ",
+                                          "①",
+                                          "髙",
+                                          "\U0001F600",
+                                          "¥",
+                                          "‾",
+                                          "−",
+                                          "é",
+                                          "\uFEFF",
+                                          "\U00020B9F",
+                                          "a",
+                                          "<p class=\"x\">",
+                                          ",",
+                                          "-",
+                                          "/",
+                                          ".",
+                                          "(",
+                                          ")",
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                          "０１２３"};
+
+std::string random_cell(std::mt19937& rng) {
+    std::uniform_int_distribution<int> count(0, 4);
+    std::uniform_int_distribution<std::size_t> piece(0, kPieces.size() - 1);
+    std::string cell;
+    for (int n = count(rng); n > 0; --n) cell += kPieces[piece(rng)];
+    return cell;
+}
+
+struct Generated {
+    Header header;
+    Table rows;
+};
+
+Generated random_table(std::mt19937& rng) {
+    std::uniform_int_distribution<int> width(1, 6), height(0, 12), ragged(0, 3);
+    Generated g;
+    int w = width(rng);
+    for (int i = 0; i < w; ++i) g.header.push_back(random_cell(rng));
+    for (int r = height(rng); r > 0; --r) {
+        // Some rows shorter or longer than the header.
+        int cells = ragged(rng) == 0 ? std::uniform_int_distribution<int>(0, w + 2)(rng) : w;
+        std::vector<std::string> row;
+        for (int i = 0; i < cells; ++i) row.push_back(random_cell(rng));
+        g.rows.push_back(row);
+    }
+    return g;
+}
+
+TEST(SaveBytes, SameAsTheStepsOneAfterTheOther) {
+    std::mt19937 rng(20240101);
+    for (int round = 0; round < 400; ++round) {
+        Generated g = random_table(rng);
+        for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+            bool expected_dropped = false;
+            std::string expected = step_by_step(g.header, g.rows, enc, expected_dropped);
+            bool dropped = !expected_dropped;
+            EXPECT_EQ(bytes_of(g.header, g.rows, enc, &dropped), expected)
+                << "round " << round << " in " << standard_name(enc);
+            EXPECT_EQ(dropped, expected_dropped) << "round " << round;
+        }
+    }
+}
+
+// ---- reading the bytes back
+
+// The Shift_JIS decoder as the inverse of the encoder: every byte sequence the encoder
+// writes decodes to the one character that has it as its own; the three characters the
+// encoder maps onto another's bytes are left out.
+const std::map<unsigned, char32_t>& shift_jis_inverse() {
+    static const std::map<unsigned, char32_t> inverse = [] {
+        std::map<unsigned, char32_t> m;
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            if ((c >= 0xD800 && c <= 0xDFFF) || c == 0x00A5 || c == 0x203E || c == 0x2212) continue;
+            unsigned char b[2];
+            int n = shift_jis_encode(c, b);
+            if (n == 0) continue;
+            unsigned key = n == 1 ? b[0] : (unsigned{b[0]} << 8 | b[1]);
+            m.emplace(key, c);
+        }
+        return m;
+    }();
+    return inverse;
+}
+
+std::string decode_shift_jis(std::string_view bytes) {
+    const auto& inverse = shift_jis_inverse();
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size();) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        bool single = b <= 0x80 || (b >= 0xA1 && b <= 0xDF);
+        unsigned key = b;
+        if (!single) {
+            if (i + 1 >= bytes.size()) return "<lone lead byte>";
+            key = unsigned{b} << 8 | static_cast<unsigned char>(bytes[i + 1]);
+        }
+        auto it = inverse.find(key);
+        if (it == inverse.end()) return "<unknown bytes>";
+        append_utf8(text, it->second);
+        i += single ? 1 : 2;
+    }
+    return text;
+}
+
+// The reading rules: "," between fields, double-quoted fields with "" for a quote and text
+// after the closing quote appended, records ended by CR, LF or CR LF, no record for an
+// empty line, one U+FEFF skipped at the start, one leading TAB removed from every field.
+Table read_back(std::string_view text) {
+    if (text.substr(0, 3) == "\uFEFF") text.remove_prefix(3);
+    Table records;
+    std::vector<std::string> record;
+    std::string field;
+    bool in_record = false;
+    auto end_field = [&] {
+        if (!field.empty() && field[0] == '\t') field.erase(0, 1);
+        record.push_back(field);
+        field.clear();
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!in_record && (text[i] == '\r' || text[i] == '\n')) {
+            ++i;
+            continue;
+        }
+        in_record = true;
+        if (text[i] == '"') {
+            ++i;
+            while (i < text.size()) {
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += text[i++];
+            }
+        }
+        while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n')
+            field += text[i++];
+        end_field();
+        if (i < text.size() && text[i] == ',') {
+            ++i;
+            if (i == text.size()) end_field();
+            continue;
+        }
+        records.push_back(record);
+        record.clear();
+        in_record = false;
+        if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (i < text.size()) ++i;
+    }
+    if (in_record) records.push_back(record);
+    return records;
+}
+
+// What a cell looks like after saving and reading again: the filtered text; the reader
+// takes a TAB that protection did not add; the encoder's three shared byte sequences.
+std::string after_round_trip(const std::string& cell, FileEncoding enc) {
+    std::string t = encode_dropping(cell, enc).text;
+    if (!needs_protection(t) && !t.empty() && t[0] == '\t') t.erase(0, 1);
+    if (enc == FileEncoding::ShiftJis) {
+        std::string out;
+        for (std::size_t i = 0; i < t.size();) {
+            CodePointAt c = decode_utf8(t, i);
+            char32_t v = c.cp == 0x00A5   ? U'\\'
+                         : c.cp == 0x203E ? U'~'
+                         : c.cp == 0x2212 ? 0xFF0D
+                                          : c.cp;
+            append_utf8(out, v);
+            i += c.size;
+        }
+        t = out;
+    }
+    return t;
+}
+
+Table expected_table(const Generated& g, FileEncoding enc) {
+    Table out;
+    std::vector<std::string> header;
+    for (const auto& name : g.header) header.push_back(after_round_trip(name, enc));
+    out.push_back(header);
+    for (auto row : g.rows) {
+        row.resize(g.header.size());
+        for (auto& cell : row) cell = after_round_trip(cell, enc);
+        out.push_back(row);
+    }
+    return out;
+}
+
+TEST(SaveBytes, ReadingTheBytesBackGivesTheTable) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 400; ++round) {
+        Generated g = random_table(rng);
+        for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+            std::string bytes = bytes_of(g.header, g.rows, enc);
+            std::string text = enc == FileEncoding::Utf8 ? bytes : decode_shift_jis(bytes);
+            EXPECT_EQ(read_back(text), expected_table(g, enc))
+                << "round " << round << " in " << standard_name(enc);
+        }
+    }
+}
+
+// The reader of the program itself agrees: what is saved loads back.
+TEST(SaveBytes, TheProgramsOwnReaderReadsTheSavedTable) {
+    std::mt19937 rng(99);
+    for (int round = 0; round < 100; ++round) {
+        Generated g = random_table(rng);
+        std::string bytes = bytes_of(g.header, g.rows, FileEncoding::Utf8);
+        auto buffer = std::make_shared<std::string>(bytes);
+        CsvReadResult read =
+            read_csv_in_place(std::span<char>(buffer->data(), buffer->size()), buffer);
+        ASSERT_TRUE(std::holds_alternative<CsvTable>(read));
+        const CsvTable& t = std::get<CsvTable>(read);
+        Table got = {t.header};
+        for (const Row& r : t.rows) got.push_back(r.to_strings());
+        EXPECT_EQ(got, expected_table(g, FileEncoding::Utf8)) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace mireldon
