@@ -155,6 +155,15 @@ CsvReadResult read_csv_in_place(std::span<char> text, std::shared_ptr<const void
         }
     }
 
+    // The rows live in an arena that the text's holder and the arena share.
+    struct Holder {
+        std::shared_ptr<const void> text;
+        RowArena arena;
+    };
+    auto holder = std::make_shared<Holder>();
+    holder->text = std::move(keep);
+    std::shared_ptr<const void> row_keep = holder;
+
     CsvTable table;
     p = skip_empty_lines(p, end);
     if (p == end) return table;
@@ -177,7 +186,7 @@ CsvReadResult read_csv_in_place(std::span<char> text, std::shared_ptr<const void
             }
         });
         for (std::size_t i = count; i < width; ++i) spans[i] = {0, 0};
-        table.rows.push_back(Row::view_into(keep, base, spans));
+        table.rows.push_back(Row::view_into(row_keep, base, spans, &holder->arena));
         p = r.next;
     }
 

@@ -1,5 +1,9 @@
 #include "model/row.h"
 
+#include "csv_io/big_buffer.h"
+
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -10,13 +14,30 @@ namespace {
 constexpr std::size_t kMaxCellBytes = 0xFFFFFFFFu;
 }
 
-Row::Rep* Row::allocate(std::size_t count, std::size_t text_bytes) {
-    if (count > 0xFFFFFFFFu || text_bytes > kMaxCellBytes) throw std::length_error("row too large");
+RowArena::RowArena() = default;
+RowArena::~RowArena() = default;
+
+void* RowArena::allocate(std::size_t bytes) {
+    constexpr std::size_t block = std::size_t{64} << 20;
+    constexpr std::size_t align = alignof(std::max_align_t);
+    bytes = (bytes + align - 1) / align * align;
+    if (blocks_.empty() || used_ + bytes > blocks_.back().capacity()) {
+        blocks_.emplace_back(std::max(block, bytes));
+        used_ = 0;
+    }
+    void* p = blocks_.back().data() + used_;
+    used_ += bytes;
+    return p;
+}
+
+Row::Rep* Row::allocate(std::size_t count, std::size_t text_bytes, RowArena* arena) {
+    if (count > max_cells || text_bytes > kMaxCellBytes) throw std::length_error("row too large");
     std::size_t bytes = sizeof(Rep) + count * sizeof(Span) + text_bytes;
-    void* mem = ::operator new(bytes);
+    void* mem = arena ? arena->allocate(bytes) : ::operator new(bytes);
     Rep* rep = new (mem) Rep{};
     rep->refs.store(1, std::memory_order_relaxed);
     rep->count = static_cast<std::uint32_t>(count);
+    rep->in_arena = arena ? 1 : 0;
     rep->base = reinterpret_cast<const char*>(rep->spans() + count);
     return rep;
 }
@@ -59,9 +80,10 @@ Row Row::from_cells(std::initializer_list<std::string_view> cells) {
     return from_cells(std::span<const std::string_view>(cells.begin(), cells.size()));
 }
 
-Row Row::view_into(std::shared_ptr<const void> keep, const char* base, std::span<const Span> cells) {
+Row Row::view_into(std::shared_ptr<const void> keep, const char* base, std::span<const Span> cells,
+                   RowArena* arena) {
     Row r;
-    r.rep_ = allocate(cells.size(), 0);
+    r.rep_ = allocate(cells.size(), 0, arena);
     r.rep_->base = base;
     r.rep_->keep = std::move(keep);
     if (!cells.empty()) std::memcpy(r.rep_->spans(), cells.data(), cells.size() * sizeof(Span));
@@ -92,8 +114,11 @@ Row::~Row() { release(); }
 
 void Row::release() noexcept {
     if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // The last row of an arena may hold the arena itself: let it go last.
+        std::shared_ptr<const void> keep = std::move(rep_->keep);
+        bool in_arena = rep_->in_arena;
         rep_->~Rep();
-        ::operator delete(rep_);
+        if (!in_arena) ::operator delete(rep_);
     }
     rep_ = nullptr;
 }

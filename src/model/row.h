@@ -14,6 +14,23 @@
 
 namespace mireldon {
 
+class BigBuffer;
+
+// Memory for the rows of one load: a few large huge-page blocks instead of a
+// million small allocations. The rows keep it alive through their `keep` handle.
+class RowArena {
+public:
+    RowArena();
+    ~RowArena();
+    RowArena(const RowArena&) = delete;
+    RowArena& operator=(const RowArena&) = delete;
+    void* allocate(std::size_t bytes);
+
+private:
+    std::vector<BigBuffer> blocks_;
+    std::size_t used_ = 0;  // in the last block
+};
+
 class Row {
 public:
     Row() = default;
@@ -27,8 +44,9 @@ public:
         std::uint32_t offset;
         std::uint32_t length;
     };
+    // With `arena`, the row itself lives in it; `keep` must then hold the arena too.
     static Row view_into(std::shared_ptr<const void> keep, const char* base,
-                         std::span<const Span> cells);
+                         std::span<const Span> cells, RowArena* arena = nullptr);
 
     Row(const Row& other) noexcept;
     Row(Row&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
@@ -37,6 +55,7 @@ public:
     ~Row();
 
     std::size_t size() const { return rep_ ? rep_->count : 0; }
+    static constexpr std::size_t max_cells = 0x7FFFFFFFu;
     bool empty() const { return size() == 0; }
     std::string_view operator[](std::size_t i) const {
         const Span& s = rep_->spans()[i];
@@ -60,13 +79,14 @@ public:
 private:
     struct Rep {
         std::atomic<std::uint32_t> refs;
-        std::uint32_t count;
+        std::uint32_t count : 31;
+        std::uint32_t in_arena : 1;
         const char* base;
         std::shared_ptr<const void> keep;  // empty when the bytes follow the spans
         Span* spans() { return reinterpret_cast<Span*>(this + 1); }
         const Span* spans() const { return reinterpret_cast<const Span*>(this + 1); }
     };
-    static Rep* allocate(std::size_t count, std::size_t text_bytes);
+    static Rep* allocate(std::size_t count, std::size_t text_bytes, RowArena* arena = nullptr);
     void release() noexcept;
     Rep* rep_ = nullptr;
 };

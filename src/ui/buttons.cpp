@@ -1,5 +1,7 @@
 #include "ui/buttons.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <string>
 
@@ -40,7 +42,8 @@ Response draw_button(std::string_view text, float label_size, Look look, ImVec2 
     ImVec2 size(std::max(min_size.x, text_size.x + 2.0f * padding_x),
                 std::max(min_size.y, text_size.y + 2.0f * ImGui::GetStyle().FramePadding.y));
     Response r;
-    r.clicked = ImGui::Button(label.c_str(), size);
+    // Not aligned to the line's text baseline: rows place their buttons themselves.
+    r.clicked = ImGui::ButtonEx(label.c_str(), size, ImGuiButtonFlags_None);
     r.hovered = ImGui::IsItemHovered();
     r.min = ImGui::GetItemRectMin();
     r.max = ImGui::GetItemRectMax();

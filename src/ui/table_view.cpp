@@ -6,9 +6,9 @@
 #include <cfloat>
 #include <string_view>
 
-#include "model/shown_rows.h"
 #include "ui/appearance.h"
 #include "ui/grid_body.h"
+#include "ui/grid_shown_rows.h"
 #include "ui/grid_text.h"
 #include "ui/grid_widths.h"
 #include "ui/palette.h"
@@ -90,7 +90,7 @@ void show_table_view(App& app, Ui&) {
             [size](std::string_view t) { return measure_grid_text(t, size); });
         app.widths_dirty = false;
     }
-    const std::vector<std::size_t> shown = shown_row_indices(app.rows, app.blank_filter);
+    const std::vector<std::size_t>& shown = grid_shown_rows(app.rows, app.blank_filter);
 
     ImGui::PushStyleColor(ImGuiCol_ChildBg, palette::white);
     ImGui::PushStyleColor(ImGuiCol_Border, palette::line_gray);

@@ -11,23 +11,25 @@ namespace mireldon {
 
 namespace {
 
-// Items of one row stand on a shared centre line; the row is at least the
-// minimum interactive height tall.
+// Items of one row stand on a shared centre line, left to right; the row is at
+// least the minimum interactive height tall. Items are placed explicitly rather
+// than with the toolkit's same-line flow, which would align them by text baseline.
 struct RowLine {
-    float top;
-    float height;
+    float top = 0;
+    float height = 0;
+    float next_x = 0;  // where the next item starts
+    float gap = 4;     // the row's item spacing
+
     void place(float item_height) const {
-        ImGui::SetCursorScreenPos(
-            ImVec2(ImGui::GetCursorScreenPos().x, top + (height - item_height) * 0.5f));
+        ImGui::SetCursorScreenPos(ImVec2(next_x, top + (height - item_height) * 0.5f));
     }
+    // After an item: the next one follows the row's spacing.
+    void advance() { next_x = ImGui::GetItemRectMax().x + gap; }
+    void space(float w) { next_x += w; }
 };
 
-// The row's line, set by toolbar_row for its items.
-RowLine current_row{0, 0};
-
-void next_item(bool first) {
-    if (!first) ImGui::SameLine();
-}
+// The row's line, set by toolbar_band for its items.
+RowLine current_row;
 
 // A white, see-through frame around a group of buttons, drawn behind them.
 template <class Body>
@@ -39,8 +41,8 @@ void group_frame(float size, const Body& body) {
     draw->ChannelsSplit(2);
     draw->ChannelsSetCurrent(1);
     ImVec2 start = ImGui::GetCursorScreenPos();
-    ImGui::BeginGroup();
     ImGui::SetCursorScreenPos(ImVec2(start.x + margin_x, start.y + margin_y));
+    ImGui::BeginGroup();
     body();
     ImGui::EndGroup();
     ImVec2 end(ImGui::GetItemRectMax().x + margin_x, start.y + h);
@@ -51,17 +53,14 @@ void group_frame(float size, const Body& body) {
     // The group takes its whole frame in the row.
     ImGui::SetCursorScreenPos(start);
     ImGui::Dummy(ImVec2(end.x - start.x, h));
+    current_row.advance();
 }
 
+// Buttons inside a group follow one another on the group's own line.
 void button(float size, Ui& ui, const char* label, ButtonKind kind, std::vector<Action>& actions,
             Action action, bool first) {
-    next_item(first);
+    if (!first) ImGui::SameLine();
     if (styled_button(ui, label, kind, size).clicked) actions.push_back(action);
-}
-
-void space(float w) {
-    ImGui::SameLine(0.0f, 0.0f);
-    ImGui::Dummy(ImVec2(w, 0.0f));
 }
 
 }  // namespace
@@ -85,7 +84,7 @@ void toolbar_band(App& app, Ui& ui) {
     ImGui::SetCursorScreenPos(ImVec2(origin.x + 8.0f, origin.y + 8.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, style.ItemSpacing.y));
     ImGui::BeginGroup();
-    current_row = RowLine{origin.y + 8.0f, band_h - 16.0f};
+    current_row = RowLine{origin.y + 8.0f, band_h - 16.0f, origin.x + 8.0f, 4.0f};
     Ui frame = ui.nested();
     toolbar_row(size, app, frame);
     ImGui::EndGroup();
@@ -102,31 +101,24 @@ void toolbar_row(float size, App& app, Ui& ui) {
 
 void toolbar_contents(float size, App& app, Ui& row) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f, ImGui::GetStyle().ItemSpacing.y));
+    current_row.gap = 4.0f;
     // The row ends 8 before the band's edge (the band frame's margin).
     float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - 8.0f;
 
     { Ui g = row.nested(); group_frame(size, [&] { toolbar_file_buttons(size, g, app.actions); }); }
-    ImGui::SameLine();
     toolbar_separator(row);
-    ImGui::SameLine();
     { Ui g = row.nested(); group_frame(size, [&] { toolbar_view_buttons(size, g, app); }); }
-    ImGui::SameLine();
     toolbar_separator(row);
-    ImGui::SameLine();
     { Ui g = row.nested(); group_frame(size, [&] { toolbar_row_buttons(size, g, app.actions); }); }
 
-    space(2.0f);
-    ImGui::SameLine();
+    current_row.space(2.0f);
     current_row.place(button_height(size));
     if (styled_button(row, "🗑  選択行を削除", ButtonKind::Danger, size).clicked)
         app.actions.push_back(Action::DeleteRows);
+    current_row.advance();
 
-    ImGui::SameLine();
-    float w = right - ImGui::GetCursorScreenPos().x - 78.0f;
-    if (w > 0.0f) {
-        ImGui::Dummy(ImVec2(w, 0.0f));
-        ImGui::SameLine();
-    }
+    float w = right - current_row.next_x - 78.0f;
+    if (w > 0.0f) current_row.space(w + current_row.gap);
     current_row.place(button_height(size));
     Response help = styled_button(row, "ヘルプ", ButtonKind::Secondary, size);
     if (help.hovered) {
@@ -176,14 +168,14 @@ void toolbar_row_buttons(float size, Ui& ui, std::vector<Action>& actions) {
 }
 
 void toolbar_separator(Ui&) {
-    space(6.0f);
-    ImGui::SameLine(0.0f, 0.0f);
+    current_row.space(6.0f);
     current_row.place(20.0f);
     ImVec2 p = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(1.0f, 20.0f));
     float x = p.x + 0.5f;
     ImGui::GetWindowDrawList()->AddLine(ImVec2(x, p.y), ImVec2(x, p.y + 20.0f), palette::line_gray, 1.0f);
-    space(6.0f);
+    current_row.advance();
+    current_row.space(6.0f);
 }
 
 }  // namespace mireldon

@@ -44,11 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ProtectCase{"\u30000123\u3000", true},  // ideographic spaces trimmed, kept after the TAB
         ProtectCase{"\u00A00123\u0085", true},  // no-break space, next line
-        ProtectCase{"0123\r\n", true},          // a line break after the digits is trimmed
-        ProtectCase{"\t\t0123", true},          // two TABs in front become three
-        ProtectCase{"01\t23", false},           // a TAB inside is no separator
-        ProtectCase{"01\u300023", false},       // nor is an ideographic space inside
-        ProtectCase{"0-", false},               // one digit after the separators go
+        ProtectCase{"\u16800123", true},        // ogham space mark
+        ProtectCase{"\u2003\u205F123-4567", true}, ProtectCase{"\u2028(03) 1234-5678\u2029", true},
+        ProtectCase{"\u200B0123", false},  // zero-width space is no white space
+        ProtectCase{"0123\r\n", true},     // a line break after the digits is trimmed
+        ProtectCase{"\t\t0123", true},     // two TABs in front become three
+        ProtectCase{"01\t23", false},      // a TAB inside is no separator
+        ProtectCase{"01\u300023", false},  // nor is an ideographic space inside
+        ProtectCase{"0-", false},          // one digit after the separators go
         ProtectCase{"0()-./", false},
         ProtectCase{"0/1", true},           // "/" counts for the leading-zero test
         ProtectCase{"0120/123/456", true},  // ... though not for the code-number test

@@ -166,10 +166,10 @@ TEST(SaveBytes, DroppedCharactersAroundNumbersDoNotChangeTheirProtection) {
         std::string cell;
         bool tab;
     };
-    const Case cases[] = {{"0123", true},        {"(03) 1234-5678", true}, {")1234567", true},
-                          {"-123456", true},     {".1234567", true},       {"0.5", true},
-                          {"123456", false},     {"/0123", false},         {"+81312345678", false},
-                          {" \u30000123", true}, {"abc", false},           {"0", false}};
+    const Case cases[] = {{"0123", true},    {"(03) 1234-5678", true}, {")1234567", true},
+                          {"-123456", true}, {".1234567", true},       {"0.5", true},
+                          {"123456", false}, {"/0123", false},         {"+81312345678", false},
+                          {"  0123 ", true}, {"abc", false},           {"0", false}};
     const std::string drop[] = {"\U0001F600", "\u00E9\u00A0"};
     for (const Case& c : cases) {
         std::string line = "\"h\"\n\"" + std::string(c.tab ? "\t" : "") + c.cell + "\"\n";

@@ -1,0 +1,20 @@
+// A product list loaded as the program holds it, for the benchmarks that work on a
+// loaded table, and the peak-memory reset that lets them measure one step alone.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "csv_io/load_message.h"
+
+namespace mireldon {
+
+// Runs `load_worker` on its own thread and drains the channel until `Done`, as the
+// interface does. The document, or the load's error text.
+LoadResult load_document(const std::filesystem::path& path);
+
+// Lowers this process's VmHWM to its VmRSS, so the next peak belongs to what follows.
+// False when the system refuses (no writable /proc/self/clear_refs).
+bool reset_peak_memory();
+
+}  // namespace mireldon

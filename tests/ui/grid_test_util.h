@@ -1,0 +1,61 @@
+// Shared set-up of the grid tests: a table put straight into App, and the drawn items
+// of one kind in the order they were drawn.
+#pragma once
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "model/undo.h"
+#include "support/fake_platform.h"
+#include "support/frame_driver.h"
+#include "ui/trace.h"
+
+namespace mireldon::grid_test {
+
+using Cells = std::vector<std::vector<std::string>>;
+
+inline Rows rows_of(const Cells& cells) {
+    Rows rows;
+    for (const auto& r : cells) rows.push_back(Row::from_cells(std::span<const std::string>(r)));
+    return rows;
+}
+
+// An App showing `header` and `cells` with every column visible and a fresh history.
+inline App table_app(test::FrameDriver& driver, Header header, const Cells& cells) {
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    app.header = std::move(header);
+    app.rows = rows_of(cells);
+    app.column_order.resize(app.header.size());
+    std::iota(app.column_order.begin(), app.column_order.end(), std::size_t{0});
+    app.widths_dirty = true;
+    reset_history(app.history, app.header, app.rows);
+    return app;
+}
+
+// `n` rows of one cell each: "r0", "r1", ...
+inline Cells numbered_rows(std::size_t n) {
+    Cells cells;
+    for (std::size_t i = 0; i < n; ++i) cells.push_back({"r" + std::to_string(i)});
+    return cells;
+}
+
+inline std::vector<trace::Drawn> drawn(std::string_view kind) {
+    std::vector<trace::Drawn> out;
+    for (const trace::Drawn& d : trace::frame)
+        if (d.kind == kind) out.push_back(d);
+    return out;
+}
+
+inline std::vector<std::string> texts(std::string_view kind) {
+    std::vector<std::string> out;
+    for (const trace::Drawn& d : drawn(kind)) out.push_back(d.text);
+    return out;
+}
+
+inline float centre_y(const trace::Drawn& d) { return (d.min.y + d.max.y) * 0.5f; }
+inline ImVec2 centre(const trace::Drawn& d) {
+    return ImVec2((d.min.x + d.max.x) * 0.5f, (d.min.y + d.max.y) * 0.5f);
+}
+
+}  // namespace mireldon::grid_test

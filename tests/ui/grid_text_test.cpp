@@ -1,0 +1,143 @@
+// The grid's one-line cell texts: the preview, the shortening with "…", and the labels
+// the body draws for them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "grid_test_util.h"
+#include "ui/grid_text.h"
+#include "ui/grid_widths.h"
+
+namespace mireldon {
+namespace {
+
+const std::string ellipsis = "…";
+
+TEST(CellPreview, OneLineOfAtMostTheLimit) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string preview;
+    };
+    const std::vector<Case> cases = {
+        {"", 256, ""},
+        {"plain", 256, "plain"},
+        {"a\tb", 256, "a b"},
+        {"a\x01" "b\x1f" "c", 256, "a b c"},
+        {"a\nb", 256, "a↵b"},
+        {"a\r\nb", 256, "a↵b"},
+        {"\r\r\r", 256, ""},
+        {"a\rb", 256, "ab"},
+        {"\x7f\xc2\x85", 256, "\x7f\xc2\x85"},  // DEL and U+0085 are copied
+        {"日本語テキスト", 3, "日本"
+                               "語"},
+        {"abcdef", 3, "abc"},
+        // CRs are not counted: the three letters still fit.
+        {"\r\ra\rb\rc\rd", 3, "abc"},
+        // A line end counts one, like any other character.
+        {"ab\ncd", 3, "ab↵"},
+        {std::string(300, 'x'), 256, std::string(256, 'x')},
+        // A byte that starts no character shows as one replacement character.
+        {"a\xff" "b", 256, "a\xef\xbf\xbd" "b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cell_preview_text(c.text, c.limit), c.preview) << c.text;
+}
+
+// Ten points per character, the mark included.
+float ten_per_character(std::string_view t) {
+    float w = 0;
+    for (unsigned char ch : t)
+        if ((ch & 0xC0) != 0x80) w += 10.0f;
+    return w;
+}
+
+TEST(FitWithEllipsis, LongestPrefixThatFitsWithTheMark) {
+    struct Case {
+        std::string text;
+        float allowance;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"abcde", 50, "abcde"},  // an exact fit keeps the whole text
+        {"abcde", 49, "abc…"},
+        {"abcde", 40, "abc…"},
+        {"abcde", 39, "ab…"},
+        {"abcde", 20, "a…"},
+        {"abcde", 19, "…"},  // not even the first character fits with the mark
+        {"abcde", 5, "…"},   // nor the mark alone: it is shown all the same
+        {"", 0, ""},
+        {"日本語テキスト", 45, "日本語…"},  // whole characters only
+        {"日本語テキスト", 70, "日本語テキスト"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fit_with_ellipsis(c.text, c.allowance, ten_per_character), c.shown)
+            << c.text << " in " << c.allowance;
+}
+
+// Real frames: the label drawn for one cell in a column of a given width. The widths
+// here are whole points, as the hinted font's advances are.
+struct LabelCase {
+    const char* what;
+    std::string text;
+    float column_width;
+    std::string label;
+};
+
+TEST(CellLabel, ShortenedToTheCellWidthLessTwelve) {
+    const std::string cut300 = std::string(256, '.') + std::string(44, 'W');
+    // Widths in the font as drawn: whole points, as the hinted font's advances are.
+    struct Widths {
+        float zero, dot, mark;
+    };
+    // The longest run of `ch` that fits with the mark.
+    const auto run_with_mark = [](char ch, float each, float mark, float allowance) {
+        return std::string(static_cast<std::size_t>((allowance - mark) / each), ch) + ellipsis;
+    };
+    const std::vector<std::function<LabelCase(const Widths&)>> cases = {
+        [](const Widths& w) {
+            return LabelCase{"an exact fit", std::string(20, '0'), 20 * w.zero + 12, std::string(20, '0')};
+        },
+        [&](const Widths& w) {
+            return LabelCase{"one point short", std::string(20, '0'), 20 * w.zero + 11,
+                             run_with_mark('0', w.zero, w.mark, 20 * w.zero - 1)};
+        },
+        [&](const Widths& w) {
+            return LabelCase{"300 characters cut to 256 before the test", cut300, 256 * w.dot + 12,
+                             std::string(256, '.')};
+        },
+        [&](const Widths& w) {
+            return LabelCase{"300 characters in a narrower column", cut300, 256 * w.dot + 11,
+                             run_with_mark('.', w.dot, w.mark, 256 * w.dot - 1)};
+        },
+        [](const Widths&) { return LabelCase{"CRs only", "\r\r\r", 100, ""}; },
+        [](const Widths&) { return LabelCase{"an empty cell", "", 100, ""}; },
+        [](const Widths&) {
+            return LabelCase{"controls and line ends", "a\tb\x01" "c\nd\r\ne", 300, "a b c↵d↵e"};
+        },
+    };
+    for (const auto& make : cases) {
+        fake::reset();
+        test::FrameDriver driver;
+        Widths w{};
+        driver.frame([&] {
+            w = {measure_grid_text("0", 12), measure_grid_text(".", 12), measure_grid_text(ellipsis, 12)};
+            ASSERT_EQ(measure_grid_text(std::string(256, '.'), 12), 256 * w.dot);
+        });
+        ASSERT_EQ(std::floor(w.zero), w.zero) << "the font's advances are not whole points";
+        const LabelCase c = make(w);
+        App app = grid_test::table_app(driver, {"h", "short"}, {{c.text, "x"}, {"y"}});
+        app.column_widths = {c.column_width, 100};
+        app.widths_dirty = false;
+        driver.frames(app, 2);
+        const auto labels = grid_test::texts("cell");
+        // Row 0: the case's cell and "x"; row 1: "y" and the missing cell, shown empty.
+        ASSERT_EQ(labels.size(), 4u) << c.what;
+        EXPECT_EQ(labels[0], c.label) << c.what;
+        EXPECT_EQ(labels[3], "") << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace mireldon

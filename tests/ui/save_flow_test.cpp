@@ -1,0 +1,179 @@
+// The save flow through the dispatcher: boxes, dialogs, messages and the files written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/app.h"
+#include "app/document.h"
+#include "app/handle_action.h"
+#include "support/fake_platform.h"
+
+namespace mireldon {
+namespace {
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        static int n = 0;
+        path = std::filesystem::temp_directory_path() / ("mireldon-save-" + std::to_string(getpid()) + "-" + std::to_string(n++));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+App table(const std::filesystem::path& path, FileEncoding enc, Header header,
+          std::vector<std::vector<std::string>> rows) {
+    App app = new_app();
+    LoadedDocument doc;
+    doc.path = path;
+    doc.encoding = enc;
+    doc.header = std::move(header);
+    for (auto& r : rows) doc.rows.push_back(Row::from_cells(std::span<const std::string>(r)));
+    apply_loaded_document(app, std::move(doc));
+    return app;
+}
+
+TEST(SaveFlow, SaveWritesOverTheCurrentFileWithProtection) {
+    fake::reset();
+    TempDir dir;
+    auto path = dir.path / "items.csv";
+    std::ofstream(path) << "old";
+    App app = table(path, FileEncoding::Utf8, {"品番", "価格"}, {{"0123", "1,000"}});
+    handle_action(app, Action::Save);
+    EXPECT_TRUE(fake::state().boxes.empty());
+    EXPECT_TRUE(fake::state().dialogs.empty());
+    EXPECT_EQ(read_file(path), "\"品番\",\"価格\"\n\"\t0123\",\"1,000\"\n");
+    EXPECT_EQ(app.toast_text, "保存しました（エンコード：UTF-8）");
+    EXPECT_EQ(app.rows[0][0], "0123");  // the grid keeps the text without the TAB
+}
+
+TEST(SaveFlow, ShiftJisDropsWhatItCannotWriteAndSaysSo) {
+    fake::reset();
+    TempDir dir;
+    auto path = dir.path / "sjis.csv";
+    App app = table(path, FileEncoding::ShiftJis, {"名前"}, {{"ソ😀ン"}});
+    handle_action(app, Action::Save);
+    EXPECT_EQ(read_file(path), "\"\x96\xBC\x91O\"\n\"\x83\x5C\x83\x93\"\n");  // 名前, ソン
+    EXPECT_EQ(app.toast_text,
+              "保存しました（エンコード：Shift-JIS（CP932））。注意：エンコードできない一部の文字は自動的に削除されました。");
+    EXPECT_EQ(app.rows[0][0], "ソ😀ン");
+}
+
+TEST(SaveFlow, Utf8NeverGetsTheNote) {
+    fake::reset();
+    TempDir dir;
+    App app = table(dir.path / "u.csv", FileEncoding::Utf8, {"名前"}, {{"😀"}});
+    handle_action(app, Action::Save);
+    EXPECT_EQ(app.toast_text, "保存しました（エンコード：UTF-8）");
+}
+
+TEST(SaveFlow, OpenEditsAreWrittenBackWithOneSnapshotEvenWhenSaveAsIsCancelled) {
+    for (Action action : {Action::Save, Action::SaveAs}) {
+        fake::reset();
+        TempDir dir;
+        auto path = dir.path / "e.csv";
+        App app = table(path, FileEncoding::Utf8, {"a"}, {{"old"}});
+        app.inline_edit = CellEdit{"new", "old", 0, 0, false};
+        handle_action(app, action);
+        EXPECT_FALSE(app.inline_edit.has_value());
+        EXPECT_EQ(app.rows[0][0], "new");
+        EXPECT_EQ(app.history.entries.size(), 2u);
+        if (action == Action::Save)
+            EXPECT_EQ(read_file(path), "\"a\"\n\"new\"\n");
+        else
+            EXPECT_FALSE(std::filesystem::exists(path));  // the dialog was cancelled
+    }
+}
+
+TEST(SaveFlow, RefusalsBeforeAnythingIsLoaded) {
+    fake::reset();
+    App app = new_app();
+    handle_action(app, Action::Save);
+    handle_action(app, Action::SaveAs);
+    ASSERT_EQ(fake::state().boxes.size(), 2u);
+    for (const auto& box : fake::state().boxes) {
+        EXPECT_EQ(box.title, "警告");
+        EXPECT_EQ(box.text, "保存するデータがありません！");
+        EXPECT_EQ(box.level, platform::BoxLevel::Warning);
+    }
+    EXPECT_TRUE(fake::state().dialogs.empty());
+    fake::reset();
+    app.header = {"a"};
+    handle_action(app, Action::Save);
+    ASSERT_EQ(fake::state().boxes.size(), 1u);
+    EXPECT_EQ(fake::state().boxes[0].text, "ファイルのエンコードが不明です。CSVを開き直してから保存してください。");
+}
+
+TEST(SaveFlow, SaveAsSuggestionsAndTheNewName) {
+    struct Case {
+        const char* current;
+        const char* suggested;
+    };
+    for (const Case& c : {Case{"/data/items.csv", "items.csv"}, Case{"/data/..", "export.csv"}}) {
+        fake::reset();
+        App app = table(c.current, FileEncoding::Utf8, {"a"}, {{"1"}});
+        handle_action(app, Action::SaveAs);
+        ASSERT_EQ(fake::state().dialogs.size(), 1u);
+        EXPECT_TRUE(fake::state().dialogs[0].save);
+        EXPECT_EQ(fake::state().dialogs[0].dialog.suggested_name, c.suggested);
+        ASSERT_EQ(fake::state().dialogs[0].dialog.filters.size(), 1u);
+        EXPECT_EQ(fake::state().dialogs[0].dialog.filters[0].name, "CSVファイル");
+    }
+    fake::reset();
+    TempDir dir;
+    App app = table(dir.path / "old.csv", FileEncoding::ShiftJis, {"a"}, {{"1"}});
+    fake::state().dialog_answers.push_back(dir.path / "new.csv");
+    handle_action(app, Action::SaveAs);
+    EXPECT_EQ(app.toast_text, "「new.csv」に名前を付けて保存しました（エンコード：Shift-JIS（CP932））");
+    EXPECT_EQ(app.current_path, dir.path / "new.csv");
+    EXPECT_EQ(app.encoding, FileEncoding::ShiftJis);
+    EXPECT_EQ(app.status_text, "ファイル：new.csv  ·  エンコード：Shift-JIS（CP932）  ·  総行数：2（ヘッダー含む）");
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "new.csv"));
+}
+
+TEST(SaveFlow, FailuresKeepThePathTheStatusAndTheOldFile) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path / "a-folder");
+    struct Case {
+        std::filesystem::path target;
+        std::string box_text;
+    };
+    const std::vector<Case> cases = {
+        {dir.path / "missing" / "x.csv",
+         "CSVファイルの保存に失敗しました：ファイルを作成できません " + (dir.path / "missing" / "x.csv").string()},
+        {dir.path / "a-folder",
+         "CSVファイルの保存に失敗しました：ファイルを作成できません " + (dir.path / "a-folder").string()},
+    };
+    for (const Case& c : cases) {
+        fake::reset();
+        auto original = dir.path / "orig.csv";
+        std::ofstream(original) << "keep me";
+        App app = table(original, FileEncoding::Utf8, {"a"}, {{"1"}});
+        std::string status = app.status_text;
+        fake::state().dialog_answers.push_back(c.target);
+        handle_action(app, Action::SaveAs);
+        ASSERT_EQ(fake::state().boxes.size(), 1u) << c.target;
+        EXPECT_EQ(fake::state().boxes[0].title, "エラー");
+        EXPECT_EQ(fake::state().boxes[0].level, platform::BoxLevel::Error);
+        EXPECT_EQ(fake::state().boxes[0].text, c.box_text);
+        EXPECT_EQ(app.current_path, original);
+        EXPECT_EQ(app.status_text, status);
+        EXPECT_FALSE(app.toast_text.has_value());
+        EXPECT_EQ(read_file(original), "keep me");
+        EXPECT_TRUE(std::filesystem::is_directory(dir.path / "a-folder"));
+    }
+}
+
+}  // namespace
+}  // namespace mireldon
