@@ -9,6 +9,7 @@
 
 #include "model/invariant.h"
 #include "support/fake_platform.h"
+#include "support/temp_dir.h"
 
 namespace mireldon {
 namespace {
@@ -20,12 +21,6 @@ std::string read_file(const std::filesystem::path& p) {
     return ss.str();
 }
 
-std::filesystem::path fresh_dir(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / (std::string("mireldon-") + name + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 TEST(CrashLog, EntryFormat) {
     struct Case {
@@ -40,14 +35,13 @@ TEST(CrashLog, EntryFormat) {
 }
 
 TEST(CrashLog, TwoFailuresAppendTwoEntriesAndNeverShorten) {
-    auto dir = fresh_dir("log");
-    auto log = dir / "korvane-panic.log";
+    test::TempDir dir;
+    auto log = dir.path() / "korvane-panic.log";
     std::ofstream(log) << "old entry\n\n";
     append_crash_log(log, crash_log_entry(1, "first", "bt"));
     append_crash_log(log, crash_log_entry(2, "second", "bt"));
     EXPECT_EQ(read_file(log), "old entry\n\n--- PANIC ts=1 ---\nfirst\nbacktrace:\nbt\n\n"
                               "--- PANIC ts=2 ---\nsecond\nbacktrace:\nbt\n\n");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(CrashLog, PathBesideTheExecutableElseTheWorkingFolder) {
@@ -58,11 +52,10 @@ TEST(CrashLog, PathBesideTheExecutableElseTheWorkingFolder) {
 }
 
 TEST(CrashLog, UnwritableFolderIsSilent) {
-    auto dir = fresh_dir("ro");
-    auto log = dir / "missing-folder" / "korvane-panic.log";
+    test::TempDir dir;
+    auto log = dir.path() / "missing-folder" / "korvane-panic.log";
     append_crash_log(log, "entry");  // no folder there: nothing is created, nothing thrown
     EXPECT_FALSE(std::filesystem::exists(log));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(CrashBox, NamesTheFailureAndTheLog) {

@@ -11,26 +11,13 @@
 #include "app/document.h"
 #include "app/load.h"
 #include "support/fake_platform.h"
+#include "support/temp_dir.h"
 #include "support/frame_driver.h"
 
 namespace mireldon {
 namespace {
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() /
-               ("mireldon-load-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::filesystem::path write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path / name, std::ios::binary) << bytes;
-        return path / name;
-    }
-    static inline int counter = 0;
-};
+using test::TempDir;
 
 // Frames until the load has ended (bounded, so a hang fails instead of blocking).
 void finish_load(test::FrameDriver& driver, App& app) {
@@ -139,7 +126,7 @@ TEST(Loading, AFailedLoadLeavesTheShownTableAsItWas) {
     app.selected_rows = {1};
     std::string status = app.status_text;
     auto history_size = app.history.entries.size();
-    start_load(app, dir.path);  // a folder
+    start_load(app, dir.path());  // a folder
     finish_load(driver, app);
     ASSERT_EQ(fake::state().boxes.size(), 1u);
     EXPECT_EQ(fake::state().boxes[0].text, "Is a directory (os error 21)");

@@ -10,20 +10,12 @@
 #include "app/document.h"
 #include "app/handle_action.h"
 #include "support/fake_platform.h"
+#include "support/temp_dir.h"
 
 namespace mireldon {
 namespace {
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        static int n = 0;
-        path = std::filesystem::temp_directory_path() / ("mireldon-save-" + std::to_string(getpid()) + "-" + std::to_string(n++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
+using test::TempDir;
 
 std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -47,7 +39,7 @@ App table(const std::filesystem::path& path, FileEncoding enc, Header header,
 TEST(SaveFlow, SaveWritesOverTheCurrentFileWithProtection) {
     fake::reset();
     TempDir dir;
-    auto path = dir.path / "items.csv";
+    auto path = dir.path() / "items.csv";
     std::ofstream(path) << "old";
     App app = table(path, FileEncoding::Utf8, {"品番", "価格"}, {{"0123", "1,000"}});
     handle_action(app, Action::Save);
@@ -61,7 +53,7 @@ TEST(SaveFlow, SaveWritesOverTheCurrentFileWithProtection) {
 TEST(SaveFlow, ShiftJisDropsWhatItCannotWriteAndSaysSo) {
     fake::reset();
     TempDir dir;
-    auto path = dir.path / "sjis.csv";
+    auto path = dir.path() / "sjis.csv";
     App app = table(path, FileEncoding::ShiftJis, {"名前"}, {{"ソ😀ン"}});
     handle_action(app, Action::Save);
     EXPECT_EQ(read_file(path), "\"\x96\xBC\x91O\"\n\"\x83\x5C\x83\x93\"\n");  // 名前, ソン
@@ -73,7 +65,7 @@ TEST(SaveFlow, ShiftJisDropsWhatItCannotWriteAndSaysSo) {
 TEST(SaveFlow, Utf8NeverGetsTheNote) {
     fake::reset();
     TempDir dir;
-    App app = table(dir.path / "u.csv", FileEncoding::Utf8, {"名前"}, {{"😀"}});
+    App app = table(dir.path() / "u.csv", FileEncoding::Utf8, {"名前"}, {{"😀"}});
     handle_action(app, Action::Save);
     EXPECT_EQ(app.toast_text, "保存しました（エンコード：UTF-8）");
 }
@@ -82,7 +74,7 @@ TEST(SaveFlow, OpenEditsAreWrittenBackWithOneSnapshotEvenWhenSaveAsIsCancelled) 
     for (Action action : {Action::Save, Action::SaveAs}) {
         fake::reset();
         TempDir dir;
-        auto path = dir.path / "e.csv";
+        auto path = dir.path() / "e.csv";
         App app = table(path, FileEncoding::Utf8, {"a"}, {{"old"}});
         app.inline_edit = CellEdit{"new", "old", 0, 0, false};
         handle_action(app, action);
@@ -132,32 +124,32 @@ TEST(SaveFlow, SaveAsSuggestionsAndTheNewName) {
     }
     fake::reset();
     TempDir dir;
-    App app = table(dir.path / "old.csv", FileEncoding::ShiftJis, {"a"}, {{"1"}});
-    fake::state().dialog_answers.push_back(dir.path / "new.csv");
+    App app = table(dir.path() / "old.csv", FileEncoding::ShiftJis, {"a"}, {{"1"}});
+    fake::state().dialog_answers.push_back(dir.path() / "new.csv");
     handle_action(app, Action::SaveAs);
     EXPECT_EQ(app.toast_text, "「new.csv」に名前を付けて保存しました（エンコード：Shift-JIS（CP932））");
-    EXPECT_EQ(app.current_path, dir.path / "new.csv");
+    EXPECT_EQ(app.current_path, dir.path() / "new.csv");
     EXPECT_EQ(app.encoding, FileEncoding::ShiftJis);
     EXPECT_EQ(app.status_text, "ファイル：new.csv  ·  エンコード：Shift-JIS（CP932）  ·  総行数：2（ヘッダー含む）");
-    EXPECT_TRUE(std::filesystem::exists(dir.path / "new.csv"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "new.csv"));
 }
 
 TEST(SaveFlow, FailuresKeepThePathTheStatusAndTheOldFile) {
     TempDir dir;
-    std::filesystem::create_directories(dir.path / "a-folder");
+    std::filesystem::create_directories(dir.path() / "a-folder");
     struct Case {
         std::filesystem::path target;
         std::string box_text;
     };
     const std::vector<Case> cases = {
-        {dir.path / "missing" / "x.csv",
-         "CSVファイルの保存に失敗しました：ファイルを作成できません " + (dir.path / "missing" / "x.csv").string()},
-        {dir.path / "a-folder",
-         "CSVファイルの保存に失敗しました：ファイルを作成できません " + (dir.path / "a-folder").string()},
+        {dir.path() / "missing" / "x.csv",
+         "CSVファイルの保存に失敗しました：ファイルを作成できません " + (dir.path() / "missing" / "x.csv").string()},
+        {dir.path() / "a-folder",
+         "CSVファイルの保存に失敗しました：ファイルを作成できません " + (dir.path() / "a-folder").string()},
     };
     for (const Case& c : cases) {
         fake::reset();
-        auto original = dir.path / "orig.csv";
+        auto original = dir.path() / "orig.csv";
         std::ofstream(original) << "keep me";
         App app = table(original, FileEncoding::Utf8, {"a"}, {{"1"}});
         std::string status = app.status_text;
@@ -171,7 +163,7 @@ TEST(SaveFlow, FailuresKeepThePathTheStatusAndTheOldFile) {
         EXPECT_EQ(app.status_text, status);
         EXPECT_FALSE(app.toast_text.has_value());
         EXPECT_EQ(read_file(original), "keep me");
-        EXPECT_TRUE(std::filesystem::is_directory(dir.path / "a-folder"));
+        EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "a-folder"));
     }
 }
 
