@@ -19,7 +19,8 @@ void refresh_search_hits(App& app) {
 std::string search_hit_text(const App& app) {
     if (is_blank(app.search_query) || app.search_hits.empty()) return "0 件";
     const std::string count = std::to_string(app.search_hits.size());
-    if (app.navigating_hits) return "検索結果：" + std::to_string(app.hit_index + 1) + " / " + count + " 件";
+    if (app.navigating_hits)
+        return "検索結果：" + std::to_string(app.hit_index + 1) + " / " + count + " 件";
     return count + " 件";
 }
 

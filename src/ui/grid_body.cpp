@@ -19,6 +19,7 @@ namespace {
 constexpr std::size_t preview_limit = 256;
 constexpr float text_indent = 8.0f;
 constexpr float text_allowance_margin = 12.0f;
+constexpr const char* ellipsis = "\xE2\x80\xA6";
 
 ImFont* grid_font() { return proportional_font() ? proportional_font() : ImGui::GetFont(); }
 
@@ -47,11 +48,22 @@ void outline(const CellBox& box, ImU32 color) {
     trace::record("outline", "", min, max, 2.0f, color);
 }
 
-int resize_callback(ImGuiInputTextCallbackData* data) {
+struct FieldState {
+    std::string* text;
+    bool taking_focus;  // the field was not active when this frame's call began
+};
+
+// Edits the std::string in place; when the field takes the focus its cursor goes to the
+// end of the text, nothing selected (the toolkit would select everything, and the first
+// key typed would replace the whole cell).
+int field_callback(ImGuiInputTextCallbackData* data) {
+    auto* field = static_cast<FieldState*>(data->UserData);
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
+        field->text->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = field->text->data();
+    } else if (data->EventFlag == ImGuiInputTextFlags_CallbackAlways && field->taking_focus) {
+        data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+        field->taking_focus = false;
     }
     return 0;
 }
@@ -62,14 +74,15 @@ int resize_callback(ImGuiInputTextCallbackData* data) {
 // focus, an Escape or Enter press of this frame ends the edit.
 void in_grid_editor(App& app, CellEdit& edit, const CellBox& box) {
     const bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape, false);
-    const bool enter =
-        ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
+    const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) ||
+                       ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
 
     const float size = text_styles().body;
     const ImVec2 margin(6.0f, 2.0f);
     ImGui::PushFont(grid_font(), size);
     const float height = ImGui::GetFrameHeight();  // the text's line plus the margins
-    ImGui::SetCursorScreenPos(ImVec2(box.min.x, box.min.y + (box.max.y - box.min.y - height) * 0.5f));
+    ImGui::SetCursorScreenPos(
+        ImVec2(box.min.x, box.min.y + (box.max.y - box.min.y - height) * 0.5f));
     ImGui::SetNextItemWidth(box.max.x - box.min.x);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, margin);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::white);
@@ -82,8 +95,11 @@ void in_grid_editor(App& app, CellEdit& edit, const CellBox& box) {
         ImGui::SetKeyboardFocusHere();
         edit.focus_pending = false;
     }
-    ImGui::InputText("##inline_edit", edit.text.data(), edit.text.capacity() + 1,
-                     ImGuiInputTextFlags_CallbackResize, resize_callback, &edit.text);
+    const char* label = "##inline_edit";
+    FieldState field{&edit.text, ImGui::GetActiveID() != ImGui::GetID(label)};
+    ImGui::InputText(label, edit.text.data(), edit.text.capacity() + 1,
+                     ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways,
+                     field_callback, &field);
     const bool lost_focus = ImGui::IsItemDeactivated();
     trace::record("editor", edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
                   palette::text_primary);
@@ -124,16 +140,17 @@ void table_cell_text(ImVec2 min, ImVec2 max, bool selected, std::string_view tex
     const ImU32 color = selected ? palette::white : palette::text_primary;
     const std::string preview = cell_preview_text(text, preview_limit);
     const float allowance = max.x - min.x - text_allowance_margin;
-    const float full = measure_grid_text(preview, font_size);
+    // One pass gives the width of every prefix, so the shortening measures nothing more.
+    static std::vector<float> prefixes;
+    measure_grid_prefixes(preview, font_size, prefixes);
+    const float full = prefixes.back();
     const ImVec2 pos(min.x + text_indent, min.y + (max.y - min.y - font_size) * 0.5f);
     if (full <= allowance) {
         grid_label("cell", preview, pos, font_size, color, full, full);
         return;
     }
-    // The first measure is known; the shortening only measures the candidates.
-    const std::string shown = fit_with_ellipsis(preview, allowance, [&](std::string_view t) {
-        return t.size() == preview.size() ? full : measure_grid_text(t, font_size);
-    });
+    const float mark = measure_grid_text(ellipsis, font_size);
+    const std::string shown = fit_with_ellipsis(preview, allowance, prefixes, mark);
     grid_label("cell", shown, pos, font_size, color, measure_grid_text(shown, font_size), full);
 }
 
@@ -181,8 +198,9 @@ void table_body_rows(App& app, const std::vector<std::size_t>& shown,
                 if (app.inline_edit && app.inline_edit->row == r && app.inline_edit->col == p) {
                     in_grid_editor(app, *app.inline_edit, box);
                 } else {
-                    const std::string_view text =
-                        r < app.rows.size() ? app.rows[r].cell_or_empty(visible[p]) : std::string_view{};
+                    const std::string_view text = r < app.rows.size()
+                                                      ? app.rows[r].cell_or_empty(visible[p])
+                                                      : std::string_view{};
                     if (app.editor_edit && app.editor_edit->row == r && app.editor_edit->col == p)
                         outline(box, palette::white);
                     table_cell_text(box.min, box.max, selected, text, app.font_size);

@@ -22,8 +22,7 @@ void table_body_rows(App& app, const std::vector<std::size_t>& shown,
 void row_number_cell(ImVec2 min, ImVec2 max, bool selected, std::size_t row);
 
 // A cell's one-line preview, shortened with "…" to the cell's width less 12 points.
-void table_cell_text(ImVec2 min, ImVec2 max, bool selected, std::string_view text,
-                     float font_size);
+void table_cell_text(ImVec2 min, ImVec2 max, bool selected, std::string_view text, float font_size);
 
 // A one-line label at `pos` in the proportional font, recorded for tests under `kind`.
 // `ideal_width` is the width the whole text would need, reported to the table for

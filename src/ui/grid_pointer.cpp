@@ -81,7 +81,8 @@ GridPointerInput grid_pointer_input(const App& app, bool ctrl_or_command, bool s
     }
     in.double_clicked = in.primary_released && could_be_click(io, ImGuiMouseButton_Left) &&
                         io.MouseClickedLastCount[ImGuiMouseButton_Left] == 2;
-    in.decidedly_dragging = (any_down || any_release) && !any_press && !any_could_click && !any_click;
+    in.decidedly_dragging =
+        (any_down || any_release) && !any_press && !any_could_click && !any_click;
     if (ImGui::IsMousePosValid(&io.MousePos)) in.pointer_pos = io.MousePos;
     return in;
 }

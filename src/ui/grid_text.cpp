@@ -36,32 +36,59 @@ std::string cell_preview_text(std::string_view text, std::size_t limit) {
     return out;
 }
 
-std::string fit_with_ellipsis(std::string_view text, float allowance, const MeasureText& measure) {
-    if (measure(text) <= allowance) return std::string(text);
-    // Byte offsets of the character boundaries: ends[k] is where the first k characters end.
+namespace {
+
+// Byte offsets of the character boundaries: ends[k] is where the first k characters end.
+std::vector<std::size_t> character_ends(std::string_view text) {
     std::vector<std::size_t> ends{0};
     for (std::size_t i = 0; i < text.size();) {
         i += decode_utf8(text, i).size;
         ends.push_back(i);
     }
-    std::size_t lo = 0, hi = ends.size() - 1;
-    std::string candidate;
-    auto with_mark = [&](std::size_t k) {
-        candidate.assign(text.substr(0, ends[k]));
-        candidate += ellipsis;
-        return measure(candidate);
-    };
-    // The longest prefix that fits with the mark, taking a longer prefix as never narrower.
+    return ends;
+}
+
+// The longest prefix of whole characters (of `n`) whose width with the mark fits, taking a
+// longer prefix as never narrower; 0 when none does.
+template <typename WidthWithMark>
+std::size_t longest_fitting_prefix(std::size_t n, float allowance, WidthWithMark width_with_mark) {
+    std::size_t lo = 0, hi = n;
     while (lo < hi) {
         const std::size_t mid = (lo + hi + 1) / 2;
-        if (with_mark(mid) <= allowance)
+        if (width_with_mark(mid) <= allowance)
             lo = mid;
         else
             hi = mid - 1;
     }
-    std::string out(text.substr(0, ends[lo]));
+    return lo;
+}
+
+std::string prefix_with_mark(std::string_view text, std::size_t bytes) {
+    std::string out(text.substr(0, bytes));
     out += ellipsis;
     return out;
+}
+
+}  // namespace
+
+std::string fit_with_ellipsis(std::string_view text, float allowance, const MeasureText& measure) {
+    if (measure(text) <= allowance) return std::string(text);
+    const std::vector<std::size_t> ends = character_ends(text);
+    std::string candidate;
+    const std::size_t k = longest_fitting_prefix(ends.size() - 1, allowance, [&](std::size_t m) {
+        candidate = prefix_with_mark(text, ends[m]);
+        return measure(candidate);
+    });
+    return prefix_with_mark(text, ends[k]);
+}
+
+std::string fit_with_ellipsis(std::string_view text, float allowance,
+                              const std::vector<float>& prefix_widths, float mark_width) {
+    if (prefix_widths.back() <= allowance) return std::string(text);
+    const std::vector<std::size_t> ends = character_ends(text);
+    const std::size_t k = longest_fitting_prefix(
+        ends.size() - 1, allowance, [&](std::size_t m) { return prefix_widths[m] + mark_width; });
+    return prefix_with_mark(text, ends[k]);
 }
 
 }  // namespace mireldon

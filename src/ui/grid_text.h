@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mireldon {
 
@@ -17,5 +18,11 @@ using MeasureText = std::function<float(std::string_view)>;
 // The text itself when it fits into `allowance`, else its longest prefix of whole
 // characters that fits followed by "…", or "…" alone when no prefix does.
 std::string fit_with_ellipsis(std::string_view text, float allowance, const MeasureText& measure);
+
+// The same choice from the widths of the text's prefixes (entry k: the first k characters,
+// so one entry more than the text has characters) and the width of "…": the laid-out
+// width of a prefix followed by the mark is the prefix's width plus the mark's.
+std::string fit_with_ellipsis(std::string_view text, float allowance,
+                              const std::vector<float>& prefix_widths, float mark_width);
 
 }  // namespace mireldon

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "model/utf8_scan.h"
 #include "ui/appearance.h"
 
 namespace mireldon {
@@ -55,9 +56,31 @@ std::vector<float> automatic_column_widths(const Header& header, const Rows& row
     return widths;
 }
 
+namespace {
+ImFont* grid_font() { return proportional_font() ? proportional_font() : ImGui::GetFont(); }
+}  // namespace
+
 float measure_grid_text(std::string_view text, float size) {
-    ImFont* font = proportional_font() ? proportional_font() : ImGui::GetFont();
-    return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+    return grid_font()
+        ->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size())
+        .x;
+}
+
+void measure_grid_prefixes(std::string_view text, float size, std::vector<float>& out) {
+    // The toolkit's own sum: each character's advance at the font's baked size, scaled,
+    // added in order, so every entry equals the width the toolkit lays out.
+    ImFontBaked* baked = grid_font()->GetFontBaked(size);
+    const float scale = size / baked->Size;
+    out.clear();
+    out.push_back(0.0f);
+    float width = 0.0f;
+    for (std::size_t i = 0; i < text.size();) {
+        const CodePointAt c = decode_utf8(text, i);
+        width +=
+            baked->GetCharAdvance(static_cast<ImWchar>(c.cp == kIllFormed ? 0xFFFD : c.cp)) * scale;
+        out.push_back(width);
+        i += c.size;
+    }
 }
 
 }  // namespace mireldon

@@ -25,10 +25,9 @@ constexpr float label_indent = 8.0f;
 
 // The table scrolls vertically; the user may widen columns past the frame (the area
 // around it scrolls sideways); nothing of the table is written to the toolkit's ini.
-constexpr ImGuiTableFlags table_flags = ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg |
-                                        ImGuiTableFlags_Resizable |
-                                        ImGuiTableFlags_NoSavedSettings |
-                                        ImGuiTableFlags_NoKeepColumnsVisible;
+constexpr ImGuiTableFlags table_flags =
+    ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg | ImGuiTableFlags_Resizable |
+    ImGuiTableFlags_NoSavedSettings | ImGuiTableFlags_NoKeepColumnsVisible;
 
 float header_text_size() { return text_styles().body; }
 
@@ -39,7 +38,8 @@ float live_total_width(const ImGuiTable* table, const std::vector<float>& cached
         return grid_total_width(cached);
     std::vector<float> live(cached.size());
     for (std::size_t i = 0; i < cached.size(); ++i)
-        live[i] = std::clamp(table->Columns[i + 1].WidthRequest, min_column_width, max_column_width);
+        live[i] =
+            std::clamp(table->Columns[i + 1].WidthRequest, min_column_width, max_column_width);
     return grid_total_width(live);
 }
 
@@ -97,8 +97,9 @@ void show_table_view(App& app, Ui&) {
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 10.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-    const bool open = ImGui::BeginChild(frame_id, ImVec2(0.0f, 0.0f), ImGuiChildFlags_Borders,
-                                        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    const bool open =
+        ImGui::BeginChild(frame_id, ImVec2(0.0f, 0.0f), ImGuiChildFlags_Borders,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);
     if (open) table_area(app, shown);
@@ -158,7 +159,8 @@ void table_view(float total_width, App& app, std::optional<std::size_t> scroll_t
     ImGui::PushStyleColor(ImGuiCol_TableBorderLight, palette::transparent);
     if (ImGui::BeginTable(table_id, static_cast<int>(visible.size()) + 1, table_flags, size)) {
         ImGui::TableSetupScrollFreeze(0, 1);
-        ImGui::TableSetupColumn("#", ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize,
+        ImGui::TableSetupColumn("#",
+                                ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize,
                                 row_number_column_width);
         for (float w : app.column_widths)
             ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, w);
@@ -177,7 +179,8 @@ void table_header_row(const Header& header, const std::vector<std::size_t>& visi
     auto cell = [&](int column) {
         ImGui::TableSetColumnIndex(column);
         const float left = ImGui::GetCursorScreenPos().x;
-        const ImVec2 min(left, top), max(left + ImGui::GetContentRegionAvail().x, top + header_height);
+        const ImVec2 min(left, top),
+            max(left + ImGui::GetContentRegionAvail().x, top + header_height);
         ImGui::GetWindowDrawList()->AddRectFilled(min, max, palette::control_gray);
         return std::pair{min, max};
     };
@@ -222,8 +225,9 @@ void no_columns_message(ImVec2 min, ImVec2 max) {
     const float size = header_text_size();
     const float width = measure_grid_text(text, size);
     const ImVec2 pos(min.x + (max.x - min.x - width) * 0.5f, min.y + (max.y - min.y - size) * 0.5f);
-    ImGui::GetWindowDrawList()->AddText(proportional_font() ? proportional_font() : ImGui::GetFont(),
-                                        size, pos, palette::text_secondary, text);
+    ImGui::GetWindowDrawList()->AddText(
+        proportional_font() ? proportional_font() : ImGui::GetFont(), size, pos,
+        palette::text_secondary, text);
     trace::record("label", text, pos, ImVec2(pos.x + width, pos.y + size), size,
                   palette::text_secondary);
 }

@@ -1,12 +1,13 @@
 // The grid's one-line cell texts: the preview, the shortening with "…", and the labels
 // the body draws for them.
+#include "ui/grid_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
 #include "grid_test_util.h"
-#include "ui/grid_text.h"
 #include "ui/grid_widths.h"
 
 namespace mireldon {
@@ -24,14 +25,18 @@ TEST(CellPreview, OneLineOfAtMostTheLimit) {
         {"", 256, ""},
         {"plain", 256, "plain"},
         {"a\tb", 256, "a b"},
-        {"a\x01" "b\x1f" "c", 256, "a b c"},
+        {"a\x01"
+         "b\x1f"
+         "c",
+         256, "a b c"},
         {"a\nb", 256, "a↵b"},
         {"a\r\nb", 256, "a↵b"},
         {"\r\r\r", 256, ""},
         {"a\rb", 256, "ab"},
         {"\x7f\xc2\x85", 256, "\x7f\xc2\x85"},  // DEL and U+0085 are copied
-        {"日本語テキスト", 3, "日本"
-                               "語"},
+        {"日本語テキスト", 3,
+         "日本"
+         "語"},
         {"abcdef", 3, "abc"},
         // CRs are not counted: the three letters still fit.
         {"\r\ra\rb\rc\rd", 3, "abc"},
@@ -39,10 +44,13 @@ TEST(CellPreview, OneLineOfAtMostTheLimit) {
         {"ab\ncd", 3, "ab↵"},
         {std::string(300, 'x'), 256, std::string(256, 'x')},
         // A byte that starts no character shows as one replacement character.
-        {"a\xff" "b", 256, "a\xef\xbf\xbd" "b"},
+        {"a\xff"
+         "b",
+         256,
+         "a\xef\xbf\xbd"
+         "b"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(cell_preview_text(c.text, c.limit), c.preview) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(cell_preview_text(c.text, c.limit), c.preview) << c.text;
 }
 
 // Ten points per character, the mark included.
@@ -76,6 +84,49 @@ TEST(FitWithEllipsis, LongestPrefixThatFitsWithTheMark) {
             << c.text << " in " << c.allowance;
 }
 
+// The form from prefix widths chooses exactly as the form that measures each candidate.
+TEST(FitWithEllipsis, PrefixWidthsChooseAsMeasuringDoes) {
+    const std::vector<std::string> texts = {"abcde", "", "日本語テキスト", "a日b本c↵d", "x"};
+    const auto per_char = [](std::string_view t) {
+        float w = 0;
+        for (unsigned char ch : t)
+            if ((ch & 0xC0) != 0x80) w += ch < 0x80 ? 7.0f : 13.0f;
+        return w;
+    };
+    for (const std::string& t : texts) {
+        std::vector<float> prefixes{0};
+        for (std::size_t i = 1; i <= t.size(); ++i)
+            if (i == t.size() || (static_cast<unsigned char>(t[i]) & 0xC0) != 0x80)
+                prefixes.push_back(per_char(t.substr(0, i)));
+        for (float allowance = 0; allowance < 110; allowance += 1)
+            EXPECT_EQ(fit_with_ellipsis(t, allowance, prefixes, per_char(ellipsis)),
+                      fit_with_ellipsis(t, allowance, per_char))
+                << t << " in " << allowance;
+    }
+}
+
+TEST(FitWithEllipsis, PrefixWidthsAreTheToolkitsWidths) {
+    fake::reset();
+    test::FrameDriver driver;
+    const std::string text = "Ab 0.9 日本語ｶﾀｶﾅ　全角 ↵ \U0001F4C2 \uE000 é…W";
+    driver.frame([&] {
+        for (float size : {12.0f, 13.0f, 24.0f}) {
+            std::vector<float> prefixes;
+            measure_grid_prefixes(text, size, prefixes);
+            std::size_t k = 0;
+            for (std::size_t i = 0; i <= text.size(); ++i) {
+                if (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+                    continue;
+                ASSERT_LT(k, prefixes.size());
+                EXPECT_EQ(prefixes[k], measure_grid_text(text.substr(0, i), size))
+                    << i << " at " << size;
+                ++k;
+            }
+            EXPECT_EQ(k, prefixes.size());
+        }
+    });
+}
+
 // Real frames: the label drawn for one cell in a column of a given width. The widths
 // here are whole points, as the hinted font's advances are.
 struct LabelCase {
@@ -97,7 +148,8 @@ TEST(CellLabel, ShortenedToTheCellWidthLessTwelve) {
     };
     const std::vector<std::function<LabelCase(const Widths&)>> cases = {
         [](const Widths& w) {
-            return LabelCase{"an exact fit", std::string(20, '0'), 20 * w.zero + 12, std::string(20, '0')};
+            return LabelCase{"an exact fit", std::string(20, '0'), 20 * w.zero + 12,
+                             std::string(20, '0')};
         },
         [&](const Widths& w) {
             return LabelCase{"one point short", std::string(20, '0'), 20 * w.zero + 11,
@@ -111,10 +163,17 @@ TEST(CellLabel, ShortenedToTheCellWidthLessTwelve) {
             return LabelCase{"300 characters in a narrower column", cut300, 256 * w.dot + 11,
                              run_with_mark('.', w.dot, w.mark, 256 * w.dot - 1)};
         },
-        [](const Widths&) { return LabelCase{"CRs only", "\r\r\r", 100, ""}; },
-        [](const Widths&) { return LabelCase{"an empty cell", "", 100, ""}; },
         [](const Widths&) {
-            return LabelCase{"controls and line ends", "a\tb\x01" "c\nd\r\ne", 300, "a b c↵d↵e"};
+            return LabelCase{"CRs only", "\r\r\r", 100, ""};
+        },
+        [](const Widths&) {
+            return LabelCase{"an empty cell", "", 100, ""};
+        },
+        [](const Widths&) {
+            return LabelCase{"controls and line ends",
+                             "a\tb\x01"
+                             "c\nd\r\ne",
+                             300, "a b c↵d↵e"};
         },
     };
     for (const auto& make : cases) {
@@ -122,7 +181,8 @@ TEST(CellLabel, ShortenedToTheCellWidthLessTwelve) {
         test::FrameDriver driver;
         Widths w{};
         driver.frame([&] {
-            w = {measure_grid_text("0", 12), measure_grid_text(".", 12), measure_grid_text(ellipsis, 12)};
+            w = {measure_grid_text("0", 12), measure_grid_text(".", 12),
+                 measure_grid_text(ellipsis, 12)};
             ASSERT_EQ(measure_grid_text(std::string(256, '.'), 12), 256 * w.dot);
         });
         ASSERT_EQ(std::floor(w.zero), w.zero) << "the font's advances are not whole points";

@@ -1,10 +1,11 @@
 // The grid's sizes: automatic column widths, row and header heights, the total width,
 // and when the width cache is rebuilt.
+#include "ui/grid_widths.h"
+
 #include <gtest/gtest.h>
 
 #include "grid_test_util.h"
 #include "ui/grid_text.h"
-#include "ui/grid_widths.h"
 
 namespace mireldon {
 namespace {
@@ -36,10 +37,10 @@ std::vector<std::size_t> ascending(std::size_t from, std::size_t count) {
 }
 
 TEST(GridWidths, AutomaticWidthOfOneColumn) {
-    std::vector<std::size_t> ten = ascending(91, 10);  // widest 100
-    std::vector<std::size_t> eleven = ascending(90, 11);  // 90..100: second widest 99
+    std::vector<std::size_t> ten = ascending(91, 10);          // widest 100
+    std::vector<std::size_t> eleven = ascending(90, 11);       // 90..100: second widest 99
     std::vector<std::size_t> two_hundred = ascending(1, 200);  // 1..200: 181st narrowest is 181
-    std::vector<std::size_t> wide_tail(1000, 10);  // rows 201 onwards are the wide ones
+    std::vector<std::size_t> wide_tail(1000, 10);              // rows 201 onwards are the wide ones
     for (std::size_t i = 200; i < 1000; ++i) wide_tail[i] = 500;
     struct Case {
         const char* what;
@@ -63,10 +64,14 @@ TEST(GridWidths, AutomaticWidthOfOneColumn) {
         {"header only: its width, clamped down", wide3(300), {}, 320},
         {"a 300-character cell is measured by its first 120", wide(1), {{wide(300)}}, 140},
         {"a 300-character header is measured by its first 120", wide(300), {}, 146},
-        {"CRs are not measured; a tab and a line end are", wide(1), {{"\r\r\r\t" + wide(99) + "\n"}}, 123},
+        {"CRs are not measured; a tab and a line end are",
+         wide(1),
+         {{"\r\r\r\t" + wide(99) + "\n"}},
+         123},
     };
     for (const Case& c : cases) {
-        std::vector<float> w = automatic_column_widths({c.header}, rows_of(c.cells), {0}, bytes_wide);
+        std::vector<float> w =
+            automatic_column_widths({c.header}, rows_of(c.cells), {0}, bytes_wide);
         ASSERT_EQ(w.size(), 1u) << c.what;
         EXPECT_FLOAT_EQ(w[0], c.width) << c.what;
     }
@@ -90,8 +95,9 @@ TEST(GridWidths, ColumnsFollowTheVisibleOrderAndMissingCells) {
     for (const Case& c : cases)
         EXPECT_EQ(automatic_column_widths(header, rows, c.order, bytes_wide), c.widths);
     // A column in which no row has a cell: the header alone decides.
-    EXPECT_EQ(automatic_column_widths({wide(10), wide3(300)}, rows_of({{"a"}, {"b"}}), {1}, bytes_wide),
-              std::vector<float>{320});
+    EXPECT_EQ(
+        automatic_column_widths({wide(10), wide3(300)}, rows_of({{"a"}, {"b"}}), {1}, bytes_wide),
+        std::vector<float>{320});
 }
 
 TEST(GridWidths, HeightsAndTotalWidth) {

@@ -1,0 +1,190 @@
+// frame_bench: the processor time of one frame of the whole window, headless, with large
+// product lists installed, without and with the blank-cell filter on.
+//
+//   build/bench/frame_bench [--frames N] [--warmup N] [--max-rows N]
+//
+// One UTF-8 product list of the largest size (1,000,000 rows, or --max-rows N) comes from
+// $MIRELDON_BENCH_DIR (default /tmp/mireldon-bench), generated on first use, and is loaded
+// once through the load worker; the smaller tables of 10,000 and 100,000 rows are its first
+// rows (a shorter list is the start of a longer one). Frames run through the test frame
+// driver: the real fonts and toolkit, texture uploads marked as done, no window or GPU, no
+// input. Prints figures only.
+#include <imgui.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/app.h"
+#include "app/app_update.h"
+#include "app/document.h"
+#include "bench_document.h"
+#include "bench_util.h"
+#include "model/shown_rows.h"
+#include "support/frame_driver.h"
+#include "ui/trace.h"
+
+namespace mireldon {
+namespace {
+
+constexpr double kTargetPlainMs = 4.0;
+constexpr double kTargetFilterMs = 8.0;
+constexpr double kTargetGrowthMs = 1.5;
+
+double thread_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// One frame as the window shell runs it; the drawing record that tests read stays off,
+// as in the program.
+double timed_frame(test::FrameDriver& driver, App& app) {
+    double start = thread_cpu_seconds();
+    driver.frame([&] {
+        trace::enabled = false;
+        app.repaint_after.reset();
+        app_update(app);
+    });
+    return thread_cpu_seconds() - start;
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    std::size_t rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
+    return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
+}
+
+struct FrameFigures {
+    double first_ms = 0;
+    double median_ms = 0;
+    double p90_ms = 0;
+    double max_ms = 0;
+    int vertices = 0;  // drawn in the last frame: shows the grid was really laid out
+};
+
+FrameFigures measure_frames(test::FrameDriver& driver, App& app, int warmup, int frames) {
+    FrameFigures f;
+    f.first_ms = timed_frame(driver, app) * 1000;
+    for (int i = 0; i < warmup; ++i) timed_frame(driver, app);
+    std::vector<double> ms;
+    for (int i = 0; i < frames; ++i) ms.push_back(timed_frame(driver, app) * 1000);
+    f.median_ms = median(ms);
+    f.p90_ms = percentile(ms, 0.9);
+    f.max_ms = *std::max_element(ms.begin(), ms.end());
+    if (const ImDrawData* draw = ImGui::GetDrawData()) f.vertices = draw->TotalVtxCount;
+    return f;
+}
+
+// The column the filter is put on: one with many blank cells in the product lists.
+std::size_t filter_column(const Header& header) {
+    auto at = std::find(header.begin(), header.end(), "備考");
+    return at != header.end() ? static_cast<std::size_t>(at - header.begin()) : header.size() - 1;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: frame_bench [--frames N] [--warmup N] [--max-rows N]\n");
+    return 2;
+}
+
+}  // namespace
+}  // namespace mireldon
+
+int main(int argc, char** argv) {
+    using namespace mireldon;
+    int frames = 50;
+    int warmup = 10;
+    std::uint64_t max_rows = 1000000;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--frames" && i + 1 < argc) {
+            frames = std::atoi(argv[++i]);
+            if (frames < 1) return usage();
+        } else if (arg == "--warmup" && i + 1 < argc) {
+            warmup = std::atoi(argv[++i]);
+            if (warmup < 0) return usage();
+        } else if (arg == "--max-rows" && i + 1 < argc) {
+            max_rows = std::strtoull(argv[++i], nullptr, 10);
+            if (max_rows < 1) return usage();
+        } else {
+            return usage();
+        }
+    }
+    std::vector<std::uint64_t> sizes;
+    for (std::uint64_t n : {10000ull, 100000ull, 1000000ull})
+        if (n < max_rows) sizes.push_back(n);
+    sizes.push_back(max_rows);
+
+    std::filesystem::path path = cached_product_list(max_rows, FileEncoding::Utf8);
+    auto start = std::chrono::steady_clock::now();
+    LoadResult loaded = load_document(path);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+        std::printf("load failed: %s\n", error->c_str());
+        return 1;
+    }
+    const LoadedDocument& doc = std::get<LoadedDocument>(loaded);
+    if (doc.rows.size() < max_rows) {
+        std::printf("the file holds only %zu rows\n", doc.rows.size());
+        return 1;
+    }
+    const std::size_t filter_col = filter_column(doc.header);
+
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    std::printf("frame_bench: %s loaded in %.1f s\n", path.filename().c_str(),
+                seconds_since(start));
+    std::printf(
+        "processor time of one frame (CLOCK_THREAD_CPUTIME_ID), window %.0f x %.0f;\n"
+        "median and p90 of %d frames after %d warm-up frames; \"first\" is the frame\n"
+        "right after the table or the filter changed\n",
+        driver.size().x, driver.size().y, frames, warmup);
+    std::printf("blank filter on column %zu \"%s\"\n", filter_col, doc.header[filter_col].c_str());
+    std::printf(
+        "targets: median under %.0f ms without the filter, under %.0f ms with it, at most "
+        "%.1f ms more than with %llu rows\n\n",
+        kTargetPlainMs, kTargetFilterMs, kTargetGrowthMs,
+        static_cast<unsigned long long>(sizes.front()));
+    std::printf("  %9s  %-6s %9s %9s %9s %9s %9s %9s\n", "rows", "filter", "shown", "first",
+                "median", "p90", "max", "vertices");
+
+    std::optional<FrameFigures> smallest[2];
+    FrameFigures largest[2];
+    for (std::uint64_t n : sizes) {
+        LoadedDocument part;
+        part.path = doc.path;
+        part.header = doc.header;
+        part.rows.assign(doc.rows.begin(), doc.rows.begin() + static_cast<std::ptrdiff_t>(n));
+        part.encoding = doc.encoding;
+        apply_loaded_document(app, std::move(part));
+        for (int on = 0; on < 2; ++on) {
+            app.blank_filter = on ? std::optional<std::size_t>(filter_col) : std::nullopt;
+            std::size_t shown = on ? shown_row_indices(app.rows, app.blank_filter).size() : n;
+            FrameFigures f = measure_frames(driver, app, warmup, frames);
+            std::printf("  %9llu  %-6s %9zu %6.2f ms %6.2f ms %6.2f ms %6.2f ms %9d\n",
+                        static_cast<unsigned long long>(n), on ? "on" : "off", shown, f.first_ms,
+                        f.median_ms, f.p90_ms, f.max_ms, f.vertices);
+            if (!smallest[on]) smallest[on] = f;
+            largest[on] = f;
+        }
+    }
+    if (sizes.size() > 1) {
+        std::printf(
+            "\n  %llu rows against %llu, median: %+.2f ms without the filter, %+.2f ms "
+            "with it\n",
+            static_cast<unsigned long long>(sizes.back()),
+            static_cast<unsigned long long>(sizes.front()),
+            largest[0].median_ms - smallest[0]->median_ms,
+            largest[1].median_ms - smallest[1]->median_ms);
+    }
+    std::fflush(stdout);
+    std::_Exit(0);  // freeing a million rows proves nothing here
+}

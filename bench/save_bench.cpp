@@ -1,0 +1,266 @@
+// save_bench: times saving a loaded product list as the save command does it (the
+// file's bytes built in memory, then written under a temporary name and renamed over
+// the target), and compares with pandas writing the same rows.
+//
+//   build/bench/save_bench [--rows N] [--runs N] [--no-python]
+//
+// The 100,000-row files (or --rows N) in CP932 and UTF-8 come from $MIRELDON_BENCH_DIR
+// (default /tmp/mireldon-bench), generated on first use. Every save runs in a fresh child
+// process that first loads the file through the load worker, so its memory figures are its
+// own. The target is a file in a temporary folder, replaced by every run. Prints figures only.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "bench_document.h"
+#include "bench_util.h"
+#include "csv_io/csv_writer.h"
+#include "csv_io/file_replace.h"
+
+namespace mireldon {
+namespace {
+
+constexpr std::string_view kChildFlag = "--child-save";
+
+// In the child: load, then one save, then one line "ok build_s write_s bytes dropped
+// rss_before hwm peak_reset rows encoding" on stdout, or "error <text>".
+int child_save(const char* path, const char* target) {
+    LoadResult loaded = load_document(path);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+        std::printf("error load: %s\n", error->c_str());
+        return 1;
+    }
+    const LoadedDocument& doc = std::get<LoadedDocument>(loaded);
+
+    MemoryStatus before = read_memory_status();
+    bool peak_reset = reset_peak_memory();
+    if (peak_reset) before = read_memory_status();
+    auto start = std::chrono::steady_clock::now();
+    auto built = build_save_bytes(doc.header, doc.rows, doc.encoding);
+    double build_seconds = seconds_since(start);
+    if (auto* error = std::get_if<std::string>(&built)) {
+        std::printf("error build_save_bytes: %s\n", error->c_str());
+        return 1;
+    }
+    const SaveBytes& save = std::get<SaveBytes>(built);
+    auto write_start = std::chrono::steady_clock::now();
+    std::optional<std::string> write_error = write_file_replacing(target, save.bytes.view());
+    double write_seconds = seconds_since(write_start);
+    MemoryStatus after = read_memory_status();
+    if (write_error) {
+        std::printf("error write_file_replacing: %s\n", write_error->c_str());
+        return 1;
+    }
+    std::printf("ok %.6f %.6f %zu %d %llu %llu %d %zu %s\n", build_seconds, write_seconds,
+                save.bytes.size(), save.dropped ? 1 : 0,
+                static_cast<unsigned long long>(before.rss),
+                static_cast<unsigned long long>(after.hwm), peak_reset ? 1 : 0, doc.rows.size(),
+                standard_name(doc.encoding));
+    std::fflush(stdout);
+    std::_Exit(0);  // freeing the table proves nothing here
+}
+
+struct SaveFigures {
+    double build_seconds = 0;
+    double write_seconds = 0;
+    std::uint64_t bytes = 0;
+    bool dropped = false;
+    std::uint64_t rss_before = 0;
+    std::uint64_t hwm = 0;
+    bool peak_reset = false;
+    std::uint64_t rows = 0;
+    std::string encoding;
+    double seconds() const { return build_seconds + write_seconds; }
+};
+
+std::optional<SaveFigures> measure_save_in_child(const std::filesystem::path& path,
+                                                 const std::filesystem::path& target) {
+    ChildOutput r = run_child(
+        {self_executable().string(), std::string(kChildFlag), path.string(), target.string()});
+    auto words = split_words(r.out);
+    if (r.exit_code != 0 || words.size() != 10 || words[0] != "ok") {
+        std::printf("  save failed: %s\n", r.out.empty() ? "(no output)" : r.out.c_str());
+        return std::nullopt;
+    }
+    SaveFigures f;
+    f.build_seconds = std::strtod(words[1].c_str(), nullptr);
+    f.write_seconds = std::strtod(words[2].c_str(), nullptr);
+    f.bytes = std::strtoull(words[3].c_str(), nullptr, 10);
+    f.dropped = words[4] == "1";
+    f.rss_before = std::strtoull(words[5].c_str(), nullptr, 10);
+    f.hwm = std::strtoull(words[6].c_str(), nullptr, 10);
+    f.peak_reset = words[7] == "1";
+    f.rows = std::strtoull(words[8].c_str(), nullptr, 10);
+    f.encoding = words[9];
+    return f;
+}
+
+// pandas reads the file first; only to_csv is timed. count is the size it wrote.
+std::optional<PythonTiming> time_pandas_write(const PythonRef& python,
+                                              const std::filesystem::path& path,
+                                              FileEncoding encoding,
+                                              const std::filesystem::path& out) {
+    if (!python.has_pandas) return std::nullopt;
+    static constexpr std::string_view kScript = R"(
+import csv, os, sys, time
+import pandas
+src, codec, out = sys.argv[1], sys.argv[2], sys.argv[3]
+df = pandas.read_csv(src, dtype=str, encoding=codec, keep_default_na=False)
+t = time.perf_counter()
+df.to_csv(out, quoting=csv.QUOTE_ALL, encoding=codec, index=False)
+print(time.perf_counter() - t)
+print(os.path.getsize(out))
+)";
+    auto t =
+        run_python_timed(python, kScript, {path.string(), python_codec(encoding), out.string()});
+    std::filesystem::remove(out);
+    return t;
+}
+
+struct Targets {
+    double seconds;
+    double memory;  // extra resident memory, as a multiple of the file size
+    std::optional<double> faster_than_pandas;
+};
+
+Targets targets_for(FileEncoding encoding) {
+    if (encoding == FileEncoding::ShiftJis) return {1.0, 2.5, 5.0};
+    return {0.6, 1.5, std::nullopt};
+}
+
+double extent(const std::vector<double>& v, bool largest) {
+    return largest ? *std::max_element(v.begin(), v.end()) : *std::min_element(v.begin(), v.end());
+}
+
+void bench_file(std::uint64_t rows, FileEncoding encoding, int runs, const PythonRef* python,
+                const std::filesystem::path& dir) {
+    std::filesystem::path path = cached_product_list(rows, encoding);
+    std::uint64_t size = std::filesystem::file_size(path);
+    double mb = megabytes(size);
+    Targets goal = targets_for(encoding);
+    std::printf("\n%s\n  %llu rows, %s, %.1f MB\n", path.filename().c_str(),
+                static_cast<unsigned long long>(rows), encoding_arg(encoding), mb);
+
+    // Every run replaces an existing file, as saving over the opened file does.
+    std::filesystem::path target = dir / (std::string("saved_") + encoding_arg(encoding) + ".csv");
+    std::ofstream(target).put('\n');
+
+    std::vector<double> totals, builds, writes, extras;
+    std::optional<SaveFigures> last;
+    for (int i = 0; i < runs; ++i) {
+        auto f = measure_save_in_child(path, target);
+        if (!f) return;
+        totals.push_back(f->seconds());
+        builds.push_back(f->build_seconds);
+        writes.push_back(f->write_seconds);
+        std::uint64_t extra = f->hwm > f->rss_before ? f->hwm - f->rss_before : 0;
+        extras.push_back(static_cast<double>(extra) / static_cast<double>(size));
+        last = f;
+    }
+    double t = median(totals);
+    double written_mb = megabytes(last->bytes);
+    std::printf("  %-30s %8.3f s   %.0f MB/s   (median of %d, %.3f..%.3f s)   target < %.1f s\n",
+                "save: build + write", t, written_mb / t, runs, extent(totals, false),
+                extent(totals, true), goal.seconds);
+    std::printf("  %-30s", "  runs in order");
+    for (double x : totals) std::printf(" %.3f", x);
+    std::printf(" s\n");
+    std::printf("  %-30s %8.3f s   (%.3f..%.3f s)\n", "  build_save_bytes", median(builds),
+                extent(builds, false), extent(builds, true));
+    std::printf("  %-30s %8.3f s   (%.3f..%.3f s, includes the flush to disk)\n",
+                "  write_file_replacing", median(writes), extent(writes, false),
+                extent(writes, true));
+    std::printf("  %-30s %8.1f MB   %llu rows, %s%s\n", "written", written_mb,
+                static_cast<unsigned long long>(last->rows), last->encoding.c_str(),
+                last->dropped ? ", some characters dropped" : "");
+    if (last->rows != rows)
+        std::printf("  WARNING: expected %llu rows\n", static_cast<unsigned long long>(rows));
+    if (last->encoding != standard_name(encoding))
+        std::printf("  WARNING: loaded as %s\n", last->encoding.c_str());
+    std::printf(
+        "  %-30s %8.2f x file size   (median %.2f; %.0f MB over the %.0f MB loaded)"
+        "   target <= %.1f x\n",
+        "extra resident during save", extent(extras, true), median(extras),
+        extent(extras, true) * mb, megabytes(last->rss_before), goal.memory);
+    if (!last->peak_reset)
+        std::printf("  WARNING: the peak could not be reset; the figure includes the load\n");
+
+    if (!python) return;
+    auto pandas = time_pandas_write(*python, path, encoding, dir / "pandas_out.csv");
+    if (!pandas) {
+        std::printf("  %-30s not available\n", "pandas to_csv");
+        return;
+    }
+    std::printf("  %-30s %8.2f s   ours is %.1fx faster", "pandas to_csv", pandas->seconds,
+                pandas->seconds / t);
+    if (goal.faster_than_pandas) std::printf("   target >= %.0fx", *goal.faster_than_pandas);
+    if (pandas->count) std::printf("   (it wrote %.1f MB)", megabytes(*pandas->count));
+    std::printf("\n");
+    // to_csv leaves its bytes in the page cache; the save also waits for the disk.
+    std::printf("  %-30s %8.1fx faster than pandas (no flush to disk on either side)\n",
+                "  build_save_bytes alone", pandas->seconds / median(builds));
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: save_bench [--rows N] [--runs N] [--no-python]\n");
+    return 2;
+}
+
+}  // namespace
+}  // namespace mireldon
+
+int main(int argc, char** argv) {
+    using namespace mireldon;
+    if (argc == 4 && argv[1] == kChildFlag) return child_save(argv[2], argv[3]);
+
+    bool with_python = true;
+    int runs = 5;
+    std::uint64_t rows = 100000;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--no-python") {
+            with_python = false;
+        } else if (arg == "--rows" && i + 1 < argc) {
+            rows = std::strtoull(argv[++i], nullptr, 10);
+            if (rows < 1) return usage();
+        } else if (arg == "--runs" && i + 1 < argc) {
+            runs = std::atoi(argv[++i]);
+            if (runs < 1) return usage();
+        } else {
+            return usage();
+        }
+    }
+
+    std::printf(
+        "save_bench: MB = 10^6 bytes; MB/s of the bytes written; memory figures are\n"
+        "multiples of the file size (VmHWM during the save minus VmRSS before it)\n");
+    PythonRef python;
+    if (with_python) {
+        python = find_python();
+        if (python.version.empty()) {
+            std::printf("python: not found, reference timings skipped\n");
+            with_python = false;
+        } else {
+            std::printf("python: %s %s, pandas %s\n", python.interpreter.c_str(),
+                        python.version.c_str(), python.has_pandas ? "yes" : "not installed");
+        }
+    }
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("mireldon-save-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const PythonRef* py = with_python ? &python : nullptr;
+    bench_file(rows, FileEncoding::ShiftJis, runs, py, dir);
+    bench_file(rows, FileEncoding::Utf8, runs, py, dir);
+    std::filesystem::remove_all(dir);
+    return 0;
+}

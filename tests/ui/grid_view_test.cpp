@@ -1,0 +1,352 @@
+// The grid as drawn in real frames: row numbers, stripes, selection and outlines, the
+// header row, the no-column message, column width limits and the scroll to a row.
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include "grid_test_util.h"
+#include "model/shown_rows.h"
+#include "ui/appearance.h"
+#include "ui/grid_widths.h"
+#include "ui/palette.h"
+
+namespace mireldon {
+namespace {
+
+using grid_test::centre;
+using grid_test::centre_y;
+using grid_test::drawn;
+using grid_test::texts;
+
+struct Span {
+    float top, bottom;
+};
+
+// The filled rectangles of one colour in the last frame's draw data, at least `min_width`
+// wide (a filled rectangle is four vertices of one colour, corners 0 and 2 opposite).
+std::vector<Span> filled_rows(ImU32 color, float min_width) {
+    std::vector<Span> out;
+    ImDrawData* data = ImGui::GetDrawData();
+    for (ImDrawList* list : data->CmdLists) {
+        const auto& v = list->VtxBuffer;
+        for (int i = 0; i + 3 < v.Size; ++i) {
+            if (v[i].col != color || v[i + 1].col != color || v[i + 2].col != color ||
+                v[i + 3].col != color)
+                continue;
+            if (v[i + 2].pos.x - v[i].pos.x >= min_width && v[i + 1].pos.y == v[i].pos.y)
+                out.push_back({v[i].pos.y, v[i + 2].pos.y});
+        }
+    }
+    return out;
+}
+
+bool striped(const std::vector<Span>& stripes, float y) {
+    for (const Span& s : stripes)
+        if (y > s.top && y < s.bottom) return true;
+    return false;
+}
+
+TEST(GridView, RowNumbersFollowTheDataRowUnderTheFilter) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app =
+        grid_test::table_app(driver, {"code", "price"},
+                             {{"a", ""}, {"b", "100"}, {"c", "\u3000 \t"}, {"d", "5"}, {"e"}});
+    driver.frames(app, 2);
+    EXPECT_EQ(texts("rownum"), (std::vector<std::string>{"2", "3", "4", "5", "6"}));
+    app.blank_filter = 1;
+    driver.frames(app, 2);
+    EXPECT_EQ(texts("rownum"), (std::vector<std::string>{"2", "4", "6"}));
+    EXPECT_EQ(texts("cell"), (std::vector<std::string>{"a", "", "c", "\u3000  ", "e", ""}));
+    // The shown rows stand one under the other, whatever their numbers.
+    const auto numbers = drawn("rownum");
+    EXPECT_FLOAT_EQ(centre_y(numbers[1]) - centre_y(numbers[0]), 30.0f);
+    EXPECT_FLOAT_EQ(centre_y(numbers[2]) - centre_y(numbers[1]), 30.0f);
+    // A filter under which no row is blank shows no rows; the header stays.
+    app.blank_filter = 0;
+    driver.frames(app, 2);
+    EXPECT_TRUE(texts("rownum").empty());
+    EXPECT_NE(trace::find("header", "code"), nullptr);
+    // A cell edited under the filter is seen at once: the list follows the rows.
+    app.blank_filter = 1;
+    app.rows[0] = app.rows[0].with_cell(1, "7");
+    driver.frames(app, 2);
+    EXPECT_EQ(texts("rownum"), (std::vector<std::string>{"4", "6"}));
+}
+
+TEST(GridView, EvenPositionsAreStripedAlsoWhenScrolled) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = grid_test::table_app(driver, {"a"}, grid_test::numbered_rows(500));
+    struct Case {
+        std::optional<std::size_t> scroll_to;
+        std::optional<std::size_t> filter;
+    };
+    for (const Case& c :
+         {Case{std::nullopt, std::nullopt}, Case{237, std::nullopt}, Case{411, 0}}) {
+        app.blank_filter = c.filter;
+        if (c.filter) {  // every third row blank: positions no longer match row indices
+            for (std::size_t i = 0; i < app.rows.size(); ++i)
+                app.rows[i] = app.rows[i].with_cell(0, i % 3 == 0 ? "" : "x");
+        }
+        app.scroll_to_row = c.scroll_to;
+        driver.frames(app, 3);
+        const std::vector<Span> stripes = filled_rows(palette::faint_fill, 100.0f);
+        const auto numbers = drawn("rownum");
+        ASSERT_GT(numbers.size(), 10u);
+        const std::vector<std::size_t> shown = shown_row_indices(app.rows, app.blank_filter);
+        for (const trace::Drawn& n : numbers) {
+            const std::size_t row = std::stoul(n.text) - 2;
+            const auto position = static_cast<std::size_t>(
+                std::find(shown.begin(), shown.end(), row) - shown.begin());
+            EXPECT_EQ(striped(stripes, centre_y(n)), position % 2 == 0) << "row number " << n.text;
+        }
+        if (c.scroll_to) {
+            EXPECT_NE(std::stoul(numbers.front().text), 2u);
+        }
+    }
+}
+
+TEST(GridView, SelectedRowsAreFilledAndWhite) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = grid_test::table_app(driver, {"a", "b"}, {{"x0", "y0"}, {"x1", "y1"}, {"x2", "y2"}});
+    app.selected_rows = {1};
+    driver.frames(app, 2);
+    const auto fills = drawn("fill");
+    ASSERT_EQ(fills.size(), 3u);  // the row-number cell and both data cells of row 1
+    for (const trace::Drawn& f : fills) EXPECT_EQ(f.color, palette::accent_blue);
+    EXPECT_EQ(fills[0].max.x - fills[0].min.x, row_number_column_width);
+    EXPECT_FLOAT_EQ(fills[1].min.x - fills[0].max.x, grid_column_gap);
+    EXPECT_FLOAT_EQ(fills[0].max.y - fills[0].min.y, 30.0f);
+    struct Case {
+        const char* kind;
+        const char* text;
+        ImU32 color;
+    };
+    const std::vector<Case> cases = {
+        {"rownum", "2", palette::text_secondary}, {"rownum", "3", palette::white},
+        {"cell", "x0", palette::text_primary},    {"cell", "y1", palette::white},
+        {"header", "#", palette::text_secondary}, {"header", "a", palette::white},
+    };
+    for (const Case& c : cases) {
+        const trace::Drawn* d = trace::find(c.kind, c.text);
+        ASSERT_NE(d, nullptr) << c.text;
+        EXPECT_EQ(d->color, c.color) << c.text;
+    }
+    // The fill lies under the row's labels.
+    const trace::Drawn* label = trace::find("cell", "y1");
+    EXPECT_TRUE(centre(*label).y > fills[2].min.y && centre(*label).y < fills[2].max.y);
+    EXPECT_TRUE(centre(*label).x > fills[2].min.x && centre(*label).x < fills[2].max.x);
+    // The row-number text uses the body text style, cells the base size.
+    EXPECT_EQ(trace::find("rownum", "2")->size, 13.0f);
+    EXPECT_EQ(label->size, 12.0f);
+}
+
+TEST(GridView, SearchHitAndEditorWindowOutlines) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = grid_test::table_app(driver, {"a", "b"}, {{"x0", "y0"}, {"x1", "y1"}});
+    app.column_order = {1, 0};
+    app.selected_rows = {0};
+    app.current_hit = SearchHit{0, 1};  // visible position 1: data column 0
+    app.editor_edit = CellEdit{"y1", "y1", 1, 0, false};
+    driver.frames(app, 2);
+    const auto outlines = drawn("outline");
+    ASSERT_EQ(outlines.size(), 2u);
+    EXPECT_EQ(outlines[0].color, palette::search_hit_orange);
+    EXPECT_EQ(outlines[1].color, palette::white);
+    const trace::Drawn* hit = trace::find("cell", "x0");
+    const trace::Drawn* edited = trace::find("cell", "y1");
+    ASSERT_TRUE(hit && edited);
+    EXPECT_TRUE(outlines[0].min.x < hit->min.x && outlines[0].min.y < hit->min.y);
+    EXPECT_TRUE(outlines[1].min.x < edited->min.x && outlines[1].min.y < edited->min.y);
+    // The hit's outline lies over the selection fill: it is drawn after it, inset 1.
+    const auto fills = drawn("fill");
+    ASSERT_EQ(fills.size(), 3u);
+    EXPECT_FLOAT_EQ(outlines[0].min.x, fills[2].min.x + 1);
+    EXPECT_FLOAT_EQ(outlines[0].max.y, fills[2].max.y - 1);
+}
+
+TEST(GridView, HeaderLabelsAreOneLineAndShortened) {
+    fake::reset();
+    test::FrameDriver driver;
+    const std::string long_header(200, 'W');
+    App app =
+        grid_test::table_app(driver, {"name", "line one\nline two", long_header, "x"}, {{"1"}});
+    app.column_order = {0, 1, 2, 7};  // a column the header does not have: an empty label
+    driver.frames(app, 2);
+    EXPECT_EQ(texts("header"),
+              (std::vector<std::string>{"#", "name", "line one…", texts("header")[3], ""}));
+    const std::string shortened = texts("header")[3];
+    EXPECT_LT(shortened.size(), long_header.size());
+    EXPECT_EQ(shortened.substr(shortened.size() - 3), "…");
+    EXPECT_EQ(shortened.substr(0, shortened.size() - 3), std::string(shortened.size() - 3, 'W'));
+    // It fits into the column after the 8-point space.
+    const trace::Drawn* d = trace::find("header", shortened);
+    EXPECT_LE(d->max.x - d->min.x, app.column_widths[2] - 8.0f);
+    EXPECT_EQ(d->size, 13.0f);
+}
+
+TEST(GridView, NoVisibleColumnShowsOnlyTheMessageCentred) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = grid_test::table_app(driver, {"a"}, {{"1"}});
+    app.column_order.clear();
+    app.scroll_to_row = 0;
+    driver.frames(app, 2);
+    const trace::Drawn* m =
+        trace::find("label", "表示する列がありません。「表示列設定」から設定してください。");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->color, palette::text_secondary);
+    EXPECT_NEAR(centre(*m).x, 640.0f, 1.0f);
+    EXPECT_TRUE(texts("header").empty());
+    EXPECT_TRUE(texts("rownum").empty());
+}
+
+// Drags the divider at the right of the header cell that holds `label` by `dx`.
+void drag_divider(test::FrameDriver& driver, App& app, const trace::Drawn& cell_fill, float dx) {
+    const ImVec2 at(cell_fill.max.x + grid_column_gap * 0.5f, cell_fill.min.y + 10.0f);
+    driver.mouse_move(at);
+    driver.frame(app);
+    driver.mouse_button(0, true);
+    driver.frame(app);
+    for (int i = 1; i <= 4; ++i) {
+        driver.mouse_move(ImVec2(at.x + dx * static_cast<float>(i) / 4.0f, at.y));
+        driver.frame(app);
+    }
+    driver.mouse_button(0, false);
+    driver.frames(app, 3);
+}
+
+TEST(GridView, ColumnWidthsStayWithinTheirRangeWhenDragged) {
+    struct Case {
+        std::size_t column;  // 0: the row-number column
+        float dx;
+        float width;
+    };
+    for (const Case& c :
+         {Case{0, 80, 54}, Case{1, -200, 60}, Case{1, 1500, 1200}, Case{1, 40, 140}}) {
+        fake::reset();
+        test::FrameDriver driver(1600, 760);
+        App app = grid_test::table_app(driver, {"a", "b"}, {{"1", "2"}});
+        app.selected_rows = {0};  // the fills show each cell's width
+        app.column_widths = {100, 100};
+        app.widths_dirty = false;
+        driver.frames(app, 2);
+        drag_divider(driver, app, drawn("fill")[c.column], c.dx);
+        const auto fills = drawn("fill");
+        ASSERT_EQ(fills.size(), 3u);
+        EXPECT_FLOAT_EQ(fills[c.column].max.x - fills[c.column].min.x, c.width)
+            << "column " << c.column << " dragged by " << c.dx;
+        // The cached automatic widths are not what the user dragged.
+        EXPECT_EQ(app.column_widths, (std::vector<float>{100, 100}));
+    }
+}
+
+TEST(GridView, DraggedWidthsStayWhileTheColumnCountStays) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = grid_test::table_app(driver, {"a", "b"}, {{"1", "2"}});
+    app.selected_rows = {0};
+    app.column_widths = {100, 100};
+    app.widths_dirty = false;
+    driver.frames(app, 2);
+    drag_divider(driver, app, drawn("fill")[1], 50);
+    ASSERT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 150.0f);
+    // New automatic widths with the same number of columns: the dragged width stays; a
+    // font-size change does not scale it either.
+    app.column_widths = {200, 80};
+    app.font_size = 20.0f;
+    apply_font_size(20.0f);
+    driver.frames(app, 3);
+    EXPECT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 150.0f);
+    EXPECT_FLOAT_EQ(drawn("fill")[2].max.x - drawn("fill")[2].min.x, 100.0f);
+    // Another number of columns: the new automatic widths take effect.
+    app.column_order = {0};
+    app.column_widths = {90};
+    driver.frames(app, 2);
+    EXPECT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 90.0f);
+}
+
+// The body's visible part: from the fixed header row's bottom to the table's bottom.
+struct Body {
+    float top, bottom;
+};
+
+Body grid_body(test::FrameDriver& driver, float header_height) {
+    ImGuiContext& g = *driver.context();
+    for (int i = 0; i < g.Tables.GetMapSize(); ++i)
+        if (ImGuiTable* t = g.Tables.TryGetMapData(i))
+            return {t->OuterRect.Min.y + header_height, t->OuterRect.Max.y};
+    return {0, 0};
+}
+
+TEST(GridView, ScrollToRowCentresTheRowOnce) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = grid_test::table_app(driver, {"a"}, grid_test::numbered_rows(1000));
+    driver.frames(app, 2);
+    const Body body = grid_body(driver, 32.0f);
+    ASSERT_GT(body.bottom - body.top, 200.0f);
+    const float middle = (body.top + body.bottom) * 0.5f;
+    enum class End { None, Top, Bottom };
+    struct Case {
+        std::size_t row;
+        End end;  // the scroll range stops the centring there
+    };
+    for (const Case& c : {Case{500, End::None}, Case{999, End::Bottom}, Case{3, End::Top},
+                          Case{120, End::None}, Case{998, End::Bottom}}) {
+        app.scroll_to_row = c.row;
+        driver.frame(app);
+        EXPECT_FALSE(app.scroll_to_row.has_value());  // taken at once
+        driver.frames(app, 2);
+        const auto numbers = drawn("rownum");
+        const trace::Drawn* target = trace::find("rownum", std::to_string(c.row + 2));
+        ASSERT_NE(target, nullptr) << c.row;
+        switch (c.end) {
+            case End::None:
+                EXPECT_NEAR(centre_y(*target), middle, 1.0f) << c.row;
+                break;
+            case End::Top:
+                EXPECT_EQ(numbers.front().text, "2");
+                EXPECT_NEAR(numbers.front().min.y - (30.0f - 13.0f) * 0.5f, body.top, 1.0f);
+                break;
+            case End::Bottom:
+                EXPECT_EQ(numbers.back().text, "1001");
+                EXPECT_NEAR(numbers.back().max.y + (30.0f - 13.0f) * 0.5f, body.bottom, 1.0f);
+                break;
+        }
+    }
+    // Taken once: scrolling by hand afterwards is not undone by a leftover request.
+    app.scroll_to_row = 500;
+    driver.frames(app, 2);
+    driver.mouse_move(ImVec2(300, middle));
+    driver.frame(app);
+    ImGui::SetCurrentContext(driver.context());
+    ImGui::GetIO().AddMouseWheelEvent(0.0f, 5.0f);  // up
+    driver.frames(app, 3);
+    const trace::Drawn* row500 = trace::find("rownum", "502");
+    EXPECT_TRUE(row500 == nullptr || centre_y(*row500) > middle + 30.0f);
+}
+
+TEST(GridView, ScrollToAHiddenRowIsDropped) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = grid_test::table_app(driver, {"a"}, grid_test::numbered_rows(300));
+    app.rows[250] = app.rows[250].with_cell(0, "");
+    app.rows[10] = app.rows[10].with_cell(0, "");
+    app.blank_filter = 0;
+    app.scroll_to_row = 120;  // not shown under the filter
+    driver.frames(app, 3);
+    EXPECT_FALSE(app.scroll_to_row.has_value());
+    EXPECT_EQ(texts("rownum"), (std::vector<std::string>{"12", "252"}));
+    // A shown row is found by its position in the shown list.
+    app.blank_filter.reset();
+    app.scroll_to_row = 250;
+    driver.frames(app, 3);
+    EXPECT_NE(trace::find("rownum", "252"), nullptr);
+    EXPECT_EQ(trace::find("rownum", "2"), nullptr);
+}
+
+}  // namespace
+}  // namespace mireldon
