@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench_document.h"
 #include "bench_util.h"
 #include "csv_io/load_message.h"
 #include "csv_io/load_worker.h"
@@ -35,35 +36,15 @@ constexpr std::string_view kChildFlag = "--child-load";
 // rss_before rss_after hwm" on stdout (bytes), or "error <text>".
 int child_load(const char* path) {
     MemoryStatus before = read_memory_status();
-    auto [tx, rx] = make_channel<LoadMessage>();
     auto start = std::chrono::steady_clock::now();
-    std::thread worker(load_worker, std::move(tx), std::filesystem::path(path));
-    std::unique_ptr<LoadResult> result;
-    for (;;) {
-        std::optional<LoadMessage> msg;
-        RecvStatus status = rx.try_recv(msg);
-        if (status == RecvStatus::Message) {
-            if (msg->kind == LoadMessage::Kind::Done) {
-                result = std::move(msg->done);
-                break;
-            }
-            continue;
-        }
-        if (status == RecvStatus::Disconnected) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    LoadResult result = load_document(path);
     double seconds = seconds_since(start);
-    worker.join();
     MemoryStatus after = read_memory_status();
-    if (!result) {
-        std::printf("error the worker ended without a result\n");
-        return 1;
-    }
-    if (auto* error = std::get_if<std::string>(result.get())) {
+    if (auto* error = std::get_if<std::string>(&result)) {
         std::printf("error %s\n", error->c_str());
         return 1;
     }
-    const auto& doc = std::get<LoadedDocument>(*result);
+    const auto& doc = std::get<LoadedDocument>(result);
     std::printf("ok %.6f %zu %zu %s %llu %llu %llu\n", seconds, doc.rows.size(), doc.header.size(),
                 standard_name(doc.encoding), static_cast<unsigned long long>(before.rss),
                 static_cast<unsigned long long>(after.rss),

@@ -26,6 +26,16 @@ void load_four_columns(App& app) {
     apply_loaded_document(app, std::move(doc));
 }
 
+// The band alone, in a window as wide as the main window.
+void draw_band(App& app) {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(1280, 80));
+    ImGui::Begin("band", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoTitleBar);
+    Ui ui = Ui::from_style();
+    toolbar_panel_body(app, ui);
+    ImGui::End();
+}
+
 TEST(Toolbar, ButtonsAppendTheirCodesEvenWithoutADocument) {
     struct Case {
         const char* label;
@@ -42,14 +52,7 @@ TEST(Toolbar, ButtonsAppendTheirCodesEvenWithoutADocument) {
     App app = new_app();
     for (const Case& c : cases) {
         ImGui::SetCurrentContext(driver.context());
-        auto draw = [&] {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(1280, 80));
-            ImGui::Begin("band", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoTitleBar);
-            Ui ui = Ui::from_style();
-            toolbar_panel_body(app, ui);
-            ImGui::End();
-        };
+        auto draw = [&] { draw_band(app); };
         app.actions.clear();
         driver.frame(draw);
         driver.mouse_move(center_of(c.label));
@@ -163,12 +166,7 @@ TEST(Toolbar, TwoClicksInOneFrameKeepTheirOrder) {
     // codes still stand in click order across the frames.
     std::vector<Action> seen;
     auto draw = [&] {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1280, 80));
-        ImGui::Begin("band", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoTitleBar);
-        Ui ui = Ui::from_style();
-        toolbar_panel_body(app, ui);
-        ImGui::End();
+        draw_band(app);
         seen.insert(seen.end(), app.actions.begin(), app.actions.end());
         app.actions.clear();
     };
