@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <typeinfo>
 
 #include "model/lossy_text.h"
 #include "platform/platform.h"

@@ -225,15 +225,12 @@ std::vector<FontFile> cjk_font_candidates() {
     FcDefaultSubstitute(pattern);
     FcResult result;
     if (FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result)) {
-        FcLangSet* ja = FcLangSetCreate();
-        FcLangSetAdd(ja, reinterpret_cast<const FcChar8*>("ja"));
         for (int i = 0; i < set->nfont; ++i) {
             FcLangSet* langs = nullptr;
             if (FcPatternGetLangSet(set->fonts[i], FC_LANG, 0, &langs) == FcResultMatch &&
                 FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual)
                 add_unique(list, font_of(set->fonts[i]));
         }
-        FcLangSetDestroy(ja);
         FcFontSetDestroy(set);
     }
     FcPatternDestroy(pattern);

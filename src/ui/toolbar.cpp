@@ -73,7 +73,6 @@ void toolbar_band(App& app, Ui& ui) {
     const float size = app.font_size;
     ImVec2 origin = ImGui::GetCursorScreenPos();
     float width = ImGui::GetContentRegionAvail().x;
-    ImGuiStyle& style = ImGui::GetStyle();
     // The panel's whole content area, behind the buttons.
     float row_h = std::max(button_height(size) + 4.0f, text_styles().interact_min_height);
     float band_h = std::max(toolbar_min_height(size), row_h + 16.0f);
@@ -82,20 +81,17 @@ void toolbar_band(App& app, Ui& ui) {
     draw->AddRectFilled(origin, max, palette::band_fill);
     draw->AddLine(ImVec2(origin.x, max.y - 0.5f), ImVec2(max.x, max.y - 0.5f), palette::line_gray, 1.0f);
     ImGui::SetCursorScreenPos(ImVec2(origin.x + 8.0f, origin.y + 8.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, style.ItemSpacing.y));
     ImGui::BeginGroup();
     current_row = RowLine{origin.y + 8.0f, band_h - 16.0f, origin.x + 8.0f, 4.0f};
     Ui frame = ui.nested();
     toolbar_row(size, app, frame);
     ImGui::EndGroup();
-    ImGui::PopStyleVar();
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy(ImVec2(width, band_h));
 }
 
 void toolbar_row(float size, App& app, Ui& ui) {
     Ui row = ui.nested();
-    // Right edge of the row: the band's content less its 8-point margin.
     toolbar_contents(size, app, row);
 }
 
