@@ -24,4 +24,9 @@ void commit_inline_edit(App& app) {
 
 void cancel_inline_edit(App& app) { app.inline_edit.reset(); }
 
+// Placeholders until the cell editor window lands.
+void commit_editor_edit(App&) {}
+void cancel_editor_edit(App&) {}
+void preview_edit(App&) {}
+
 }  // namespace mireldon

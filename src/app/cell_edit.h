@@ -14,4 +14,9 @@ void commit_inline_edit(App& app);
 // Drops the in-grid edit; the cell keeps its text.
 void cancel_inline_edit(App& app);
 
+// The cell editor window's commit, cancel and preview.
+void commit_editor_edit(App& app);
+void cancel_editor_edit(App& app);
+void preview_edit(App& app);
+
 }  // namespace mireldon

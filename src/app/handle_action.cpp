@@ -6,6 +6,7 @@
 #include "app/document.h"
 #include "app/font_size_text.h"
 #include "app/load.h"
+#include "app/row_ops.h"
 #include "app/save.h"
 #include "model/shown_rows.h"
 #include "ui/appearance.h"
@@ -105,18 +106,15 @@ void handle_action(App& app, Action action) {
         case Action::ShowAbout:
             app.show_about = true;
             return;
-        // The row operations, the system clipboard, the cell editor window and the
-        // preview come with their features.
-        case Action::CopyRows:
-        case Action::CutRows:
-        case Action::PasteRows:
-        case Action::DeleteRows:
-        case Action::CopyText:
-        case Action::PasteText:
-        case Action::CommitEditorEdit:
-        case Action::CancelEditorEdit:
-        case Action::PreviewEdit:
-            return;
+        case Action::CopyRows: return copy_rows(app);
+        case Action::CutRows: return cut_rows(app);
+        case Action::PasteRows: return paste_rows(app);
+        case Action::DeleteRows: return delete_rows(app);
+        case Action::CopyText: return copy_text(app);
+        case Action::PasteText: return paste_text(app);
+        case Action::CommitEditorEdit: return commit_editor_edit(app);
+        case Action::CancelEditorEdit: return cancel_editor_edit(app);
+        case Action::PreviewEdit: return preview_edit(app);
     }
 }
 

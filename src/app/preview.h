@@ -1,0 +1,13 @@
+// Shows a page in the user's browser through a temporary file.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mireldon {
+
+// Writes the page to a new ".tmp??????.html" file in the temporary folder, keeps it and
+// opens its file:/// address; the error's text on a failure.
+std::optional<std::string> preview_in_browser(std::string_view html);
+
+}  // namespace mireldon

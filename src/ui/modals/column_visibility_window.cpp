@@ -1,0 +1,8 @@
+#include "ui/modals/dialogs.h"
+
+namespace mireldon {
+
+// Drawn only while its state says it is open; its contents come with the commands it serves.
+void column_visibility_window(App&) {}
+
+}  // namespace mireldon
