@@ -110,9 +110,9 @@ void install_fonts(FontDefinitions defs) {
 }
 
 // The light visuals with the program's palette. The toolkit has one border colour
-// for every widget state; widgets that need the hovered/pressed outlines
-// (accent_blue, pressed_blue) and the pressed text colour draw them themselves
-// from the palette (styled_button).
+// for every widget state and one frame fill for check boxes, combo boxes and text
+// fields alike; the state outlines, the idle control fill and the pressed text colour
+// are drawn by the widgets themselves (styled_button, ui/widgets.h).
 void apply_visuals(ImGuiStyle& style) {
     using namespace palette;
     ImGui::StyleColorsLight(&style);

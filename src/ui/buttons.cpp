@@ -9,6 +9,7 @@
 #include "ui/hairline.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
@@ -90,7 +91,7 @@ Response plain_button(Ui& ui, std::string_view text) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                         ImVec2(ui.button_padding_x, ImGui::GetStyle().FramePadding.y));
     Response r;
-    r.clicked = ImGui::Button(label.c_str());
+    r.clicked = control_button(label.c_str());
     r.hovered = ImGui::IsItemHovered();
     r.min = ImGui::GetItemRectMin();
     r.max = ImGui::GetItemRectMax();
