@@ -1,0 +1,71 @@
+// Finding and working the bands' and dialogs' widgets through real frames.
+#pragma once
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/document.h"
+#include "support/frame_driver.h"
+#include "ui/trace.h"
+
+namespace mireldon::test {
+
+inline ImVec2 center(const trace::Drawn& d) {
+    return ImVec2((d.min.x + d.max.x) / 2, (d.min.y + d.max.y) / 2);
+}
+
+// The centre of the last drawn item of `kind` with `text`; fails the test when none.
+inline ImVec2 center_of(const char* kind, const std::string& text) {
+    const trace::Drawn* d = trace::find(kind, text);
+    EXPECT_NE(d, nullptr) << kind << " " << text;
+    return d ? center(*d) : ImVec2(-100, -100);
+}
+
+inline void click_at(FrameDriver& driver, App& app, ImVec2 pos) {
+    driver.mouse_move(pos);
+    driver.frame(app);
+    driver.mouse_button(0, true);
+    driver.frame(app);
+    driver.mouse_button(0, false);
+    driver.frame(app);
+}
+
+// Frames to settle the layout (bands size themselves a frame late), then a click on the item.
+inline void click_item(FrameDriver& driver, App& app, const char* kind, const std::string& text) {
+    driver.frames(app, 2);
+    click_at(driver, app, center_of(kind, text));
+}
+
+inline void tap(FrameDriver& driver, App& app, ImGuiKey key) {
+    driver.key(key, true);
+    driver.frame(app);
+    driver.key(key, false);
+    driver.frame(app);
+}
+
+// The title-bar close control of a window drawn in the last frame: the toolkit puts it
+// at the bar's right end, a square as high as the title text.
+inline ImVec2 close_control_of(const char* title) {
+    const trace::Drawn* w = trace::find("window", title);
+    EXPECT_NE(w, nullptr) << title;
+    ImGuiWindow* window = ImGui::FindWindowByName(title);
+    if (!w || !window) return ImVec2(-100, -100);
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    const float side = window->TitleBarHeight - 2 * pad.y;
+    return ImVec2(w->max.x - pad.x - side / 2, w->min.y + pad.y + side / 2);
+}
+
+inline void load_table(App& app, Header header, const std::vector<std::vector<std::string>>& rows) {
+    LoadedDocument doc;
+    doc.path = "/data/items.csv";
+    doc.header = std::move(header);
+    for (const auto& r : rows)
+        doc.rows.push_back(
+            Row::from_cells(std::span<const std::string>(r)).resized(doc.header.size()));
+    apply_loaded_document(app, std::move(doc));
+}
+
+}  // namespace mireldon::test
