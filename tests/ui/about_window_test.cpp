@@ -142,24 +142,7 @@ TEST(AboutWindow, ClosesBothWaysAndOpensAgain) {
 TEST(AboutWindow, StaysCentredAndCannotBeDragged) {
     Fixture f;
     f.open_at("12");
-    auto centre = [&] { return test::center(f.find("window", title)); };
-    EXPECT_NEAR(centre().x, 640, 1);
-    EXPECT_NEAR(centre().y, 380, 1);
-    const trace::Drawn w = f.find("window", title);
-    f.driver.mouse_move(ImVec2(w.min.x + 30, w.min.y + 8));
-    f.driver.frame(f.app);
-    f.driver.mouse_button(0, true);
-    f.driver.frame(f.app);
-    f.driver.mouse_move(ImVec2(w.min.x + 230, w.min.y + 208));
-    f.driver.frames(f.app, 2);
-    f.driver.mouse_button(0, false);
-    f.driver.frame(f.app);
-    EXPECT_NEAR(centre().x, 640, 1);
-    EXPECT_NEAR(centre().y, 380, 1);
-    f.driver.resize(ImVec2(1000, 600));
-    f.driver.frames(f.app, 2);
-    EXPECT_NEAR(centre().x, 500, 1);
-    EXPECT_NEAR(centre().y, 300, 1);
+    test::expect_anchored_at_centre(f.driver, f.app, title);
 }
 
 }  // namespace

@@ -119,25 +119,7 @@ TEST(ColumnWindow, ManyColumnsScrollInsideTheWindow) {
 TEST(ColumnWindow, StaysCentredOnTheMainWindow) {
     Fixture f;
     f.open();
-    auto centre = [&] { return test::center(*trace::find("window", title)); };
-    EXPECT_NEAR(centre().x, 640, 1);
-    EXPECT_NEAR(centre().y, 380, 1);
-    // Dragging the title bar does not move it.
-    const trace::Drawn* w = trace::find("window", title);
-    f.driver.mouse_move(ImVec2(w->min.x + 40, w->min.y + 8));
-    f.driver.frame(f.app);
-    f.driver.mouse_button(0, true);
-    f.driver.frame(f.app);
-    f.driver.mouse_move(ImVec2(w->min.x + 140, w->min.y + 108));
-    f.driver.frames(f.app, 2);
-    f.driver.mouse_button(0, false);
-    f.driver.frame(f.app);
-    EXPECT_NEAR(centre().x, 640, 1);
-    EXPECT_NEAR(centre().y, 380, 1);
-    f.driver.resize(ImVec2(1000, 600));
-    f.driver.frames(f.app, 2);
-    EXPECT_NEAR(centre().x, 500, 1);
-    EXPECT_NEAR(centre().y, 300, 1);
+    test::expect_anchored_at_centre(f.driver, f.app, title);
 }
 
 }  // namespace

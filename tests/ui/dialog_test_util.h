@@ -58,6 +58,34 @@ inline ImVec2 close_control_of(const char* title) {
     return ImVec2(w->max.x - pad.x - side / 2, w->min.y + pad.y + side / 2);
 }
 
+// The window stays centred on the main window: dragging its title bar does not move it,
+// and resizing the main window takes it along. Leaves the main window at 1000 × 600.
+inline void expect_anchored_at_centre(FrameDriver& driver, App& app, const char* title) {
+    auto centre_of_window = [&] {
+        const trace::Drawn* w = trace::find("window", title);
+        EXPECT_NE(w, nullptr) << title;
+        return w ? center(*w) : ImVec2();
+    };
+    auto expect_centre = [&](ImVec2 c) {
+        EXPECT_NEAR(centre_of_window().x, c.x, 1) << title;
+        EXPECT_NEAR(centre_of_window().y, c.y, 1) << title;
+    };
+    expect_centre(ImVec2(driver.size().x / 2, driver.size().y / 2));
+    const trace::Drawn w = *trace::find("window", title);
+    driver.mouse_move(ImVec2(w.min.x + 30, w.min.y + 8));
+    driver.frame(app);
+    driver.mouse_button(0, true);
+    driver.frame(app);
+    driver.mouse_move(ImVec2(w.min.x + 230, w.min.y + 208));
+    driver.frames(app, 2);
+    driver.mouse_button(0, false);
+    driver.frame(app);
+    expect_centre(ImVec2(driver.size().x / 2, driver.size().y / 2));
+    driver.resize(ImVec2(1000, 600));
+    driver.frames(app, 2);
+    expect_centre(ImVec2(500, 300));
+}
+
 inline void load_table(App& app, Header header, const std::vector<std::vector<std::string>>& rows) {
     LoadedDocument doc;
     doc.path = "/data/items.csv";
