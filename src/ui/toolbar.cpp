@@ -7,27 +7,11 @@
 #include "ui/hairline.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
 namespace {
-
-// Items of one row stand on a shared centre line, left to right; the row is at
-// least the minimum interactive height tall. Items are placed explicitly rather
-// than with the toolkit's same-line flow, which would align them by text baseline.
-struct RowLine {
-    float top = 0;
-    float height = 0;
-    float next_x = 0;  // where the next item starts
-    float gap = 4;     // the row's item spacing
-
-    void place(float item_height) const {
-        ImGui::SetCursorScreenPos(ImVec2(next_x, top + (height - item_height) * 0.5f));
-    }
-    // After an item: the next one follows the row's spacing.
-    void advance() { next_x = ImGui::GetItemRectMax().x + gap; }
-    void space(float w) { next_x += w; }
-};
 
 // The row's line, set by toolbar_band for its items.
 RowLine current_row;
