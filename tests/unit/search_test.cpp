@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "icu_lower_reference.h"
@@ -299,6 +300,66 @@ TEST(FindHits, AgreesWithLoweringEveryCellByIcu) {
                 if (lowered[i].find(needle) != std::string::npos) want.push_back(i);
         ASSERT_EQ(rows_found(rows, query), want) << "query " << query;
     }
+}
+
+// Many rows of several cells (some rows shorter than the others), searched on several
+// threads with row ranges of every size: the same hits as one thread, in the same order.
+TEST(FindHitsThreads, SameHitsInTheSameOrderAsOneThread) {
+    const std::vector<std::string> words = {"Red", "shirt", "送料無料", "ＡＢＣ", "İ", "Σ",
+                                            "  ",  "",      "kids",     "\u212A", "e", "<p>"};
+    std::mt19937 rng(7);
+    auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n)(rng);
+    };
+    Rows rows;
+    for (int i = 0; i < 3001; ++i) {
+        std::vector<std::string> cells(pick(5));  // 0 to 5 cells: some rows lack cells
+        for (std::string& c : cells)
+            for (std::size_t n = pick(4); n > 0; --n) c += words[pick(words.size() - 1)];
+        rows.push_back(Row::from_cells(cells));
+    }
+    const std::vector<std::size_t> order = {4, 0, 2, 7};  // column 7 exists in no row
+    for (const std::optional<std::size_t> filter :
+         {std::optional<std::size_t>{}, std::optional<std::size_t>{3}})
+        for (const char* query : {"e", "red  s", "送料", "i", "σ", "k", "<", "zzz"}) {
+            const Hits one = find_hits(rows, order, filter, query, 1);
+            for (std::size_t threads : {2, 3, 8, 64})
+                ASSERT_EQ(find_hits(rows, order, filter, query, threads), one)
+                    << query << " on " << threads << " threads";
+            if (std::string_view(query) != "zzz") {
+                EXPECT_FALSE(one.empty()) << query;
+            }
+        }
+}
+
+TEST(FindHitsThreads, OnlyLargeTablesUseThreads) {
+    EXPECT_EQ(search_threads(0), 1u);
+    EXPECT_EQ(search_threads(10 * 22), 1u);
+    EXPECT_EQ(search_threads(100000), 1u);
+    EXPECT_GE(search_threads(22000000), std::min(2u, std::thread::hardware_concurrency()));
+    EXPECT_LE(search_threads(22000000), std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// A table large enough to be searched on threads by default, with a hit list of
+// megabytes for "x".
+TEST(FindHitsThreads, LargeTableByDefaultAsOneThread) {
+    Rows rows;
+    const std::string long_cell(100, 'x');
+    for (int i = 0; i < 100000; ++i) {
+        const std::string n = std::to_string(i);
+        rows.push_back(Row::from_cells({std::string_view(n), std::string_view(long_cell),
+                                        std::string_view(i % 7 == 0 ? "Kid" : "adult"), "x", "X"}));
+    }
+    const std::vector<std::size_t> order = {2, 0, 1, 3, 4};
+    ASSERT_GT(search_threads(rows.size() * order.size()), 1u);
+    for (const char* query : {"kid", "12", "x", "d"}) {
+        const Hits one = find_hits(rows, order, std::nullopt, query, 1);
+        EXPECT_EQ(find_hits(rows, order, std::nullopt, query), one) << query;
+    }
+    const Hits all = find_hits(rows, order, std::nullopt, "x");
+    ASSERT_EQ(all.size(), 300000u);
+    EXPECT_EQ(all[3], (SearchHit{1, 2}));
+    EXPECT_EQ(all.back(), (SearchHit{99999, 4}));
 }
 
 }  // namespace
