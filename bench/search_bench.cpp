@@ -157,7 +157,7 @@ int bench_rows(std::uint64_t rows, const std::vector<std::string>& queries, int 
     }
 
     std::printf("\n  %-14s %10s %10s %11s %11s %10s %10s %9s\n", "query", "find_hits", "min..max",
-                "one thread", "hits", "python", "py hits", "faster");
+                "1 thread cpu", "hits", "python", "py hits", "faster");
     for (std::size_t q = 0; q < queries.size(); ++q) {
         auto search = [&] { return find_hits(doc.rows, column_order, std::nullopt, queries[q]); };
         const std::vector<SearchHit> hits = search();  // also warms up

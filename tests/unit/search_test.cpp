@@ -235,23 +235,27 @@ TEST(FindHits, QueriesMixingLettersOfSeveralKinds) {
 // A needle at every place of longer cells, capitals mixed in, so that the scans that look
 // at many bytes at once meet it at every offset and at the end of the cell.
 TEST(FindHits, FindsTheQueryAtEveryOffsetOfLongCells) {
+    // Short cells, and cells long enough for the wide scan, around its block edges.
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = 0; at <= 40; ++at) offsets.push_back(at);
+    for (std::size_t at = 150; at <= 230; ++at) offsets.push_back(at);
     const std::string needle = "NeEdLe商品aZ";
     for (std::size_t len = 1; len <= needle.size(); ++len) {
         const std::string part = needle.substr(0, len);
         if (len < needle.size() && (static_cast<unsigned char>(needle[len]) & 0xC0) == 0x80)
             continue;  // not a whole character
         Rows rows;
-        for (std::size_t at = 0; at <= 40; ++at)
+        for (std::size_t at : offsets)
             rows.push_back(
                 Row::from_cells({std::string_view(std::string(at, 'x') + part + "yyyyy")}));
-        for (std::size_t at = 0; at <= 40; ++at)
+        for (std::size_t at : offsets)
             rows.push_back(Row::from_cells({std::string_view(std::string(at, 'x') + part)}));
         // The needle cut short at the end of the cell is not a hit.
-        for (std::size_t at = 0; at <= 40; ++at)
+        for (std::size_t at : offsets)
             rows.push_back(Row::from_cells(
                 {std::string_view(std::string(at, 'x') + part.substr(0, len - 1))}));
         const Hits hits = find_hits(rows, {0}, std::nullopt, lower_case_full(part));
-        ASSERT_EQ(hits.size(), 82u) << part;
+        ASSERT_EQ(hits.size(), 2 * offsets.size()) << part;
         for (std::size_t k = 0; k < hits.size(); ++k) EXPECT_EQ(hits[k].row, k) << part;
     }
 }
@@ -275,7 +279,7 @@ TEST(FindHits, AgreesWithLoweringEveryCellByIcu) {
     Rows rows;
     std::vector<std::string> lowered;
     for (int i = 0; i < 300; ++i) {
-        const std::string cell = random_text(i % 3 == 0 ? 60 : 8);
+        const std::string cell = random_text(i % 10 == 0 ? 200 : i % 3 == 0 ? 60 : 8);
         rows.push_back(Row::from_cells({std::string_view(cell)}));
         lowered.push_back(icu_lower(cell));
     }
