@@ -1,21 +1,25 @@
 // search_bench: times the search over every cell of a loaded product list, as one
-// change of the query in the search window runs it, and compares with the same
+// change of the query in the search window runs it (on the threads it takes for the
+// table), checks its hits against a one-thread pass, and compares with the same
 // lower-casing substring search in Python.
 //
-//   build/bench/search_bench [--rows N] [--runs N] [--python-runs N] [--no-python] [QUERY...]
+//   build/bench/search_bench [--rows N]... [--runs N] [--python-runs N] [--no-python] [QUERY...]
 //
-// The 100,000-row UTF-8 file (or --rows N) comes from $MIRELDON_BENCH_DIR (default
-// /tmp/mireldon-bench), generated on first use, and is loaded through the load worker.
-// Every query searches all rows and all columns. Prints figures only.
+// The 100,000- and 1,000,000-row UTF-8 files (or each --rows N) come from
+// $MIRELDON_BENCH_DIR (default /tmp/mireldon-bench), generated on first use, and are loaded
+// through the load worker. Every query searches all rows and all columns. Python runs on
+// the lists of at most 100,000 rows. Prints figures only.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -28,8 +32,9 @@ namespace {
 
 const std::vector<std::string> kDefaultQueries = {"e", "送料無料", "kids", "ＡＢＣ", "σ", "0120"};
 
-constexpr double kTargetSeconds = 0.25;
-constexpr double kTargetFaster = 4.0;
+constexpr double kTargetSeconds = 0.25;  // at a million rows
+constexpr double kTargetFaster = 8.0;    // than Python, at 100,000 rows
+constexpr std::uint64_t kPythonMaxRows = 100000;
 
 // The csv module reads the file first; then, per query and run, one pass of str.lower() and
 // `in` over every cell of the data rows. One line "seconds hits" per query (median of runs).
@@ -84,9 +89,106 @@ std::vector<std::optional<PythonSearch>> time_python_search(const PythonRef& pyt
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: search_bench [--rows N] [--runs N] [--python-runs N] [--no-python] "
+                 "usage: search_bench [--rows N]... [--runs N] [--python-runs N] [--no-python] "
                  "[QUERY...]\n");
     return 2;
+}
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Processor time of the calling thread, so that other work on the machine does not count.
+template <class F>
+double median_cpu_seconds(int runs, F&& f) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double t0 = thread_cpu_seconds();
+        f();
+        times.push_back(thread_cpu_seconds() - t0);
+    }
+    return median(times);
+}
+
+void print_query(const std::string& query) {
+    // Pad by display columns: the queries are mostly multi-byte text.
+    std::string shown = "\"" + query + "\"";
+    std::printf("  %s", shown.c_str());
+    std::size_t width = 0;
+    for (unsigned char c : shown) {
+        if ((c & 0xC0) != 0x80) width += c >= 0xE1 ? 2 : 1;  // CJK and full-width: 2
+    }
+    for (; width < 14; ++width) std::printf(" ");
+}
+
+// One list: load it, then per query the search on its threads, one thread, and Python.
+int bench_rows(std::uint64_t rows, const std::vector<std::string>& queries, int runs,
+               int python_runs, bool with_python) {
+    std::filesystem::path path = cached_product_list(rows, FileEncoding::Utf8);
+    auto start = std::chrono::steady_clock::now();
+    LoadResult loaded = load_document(path);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+        std::printf("load failed: %s\n", error->c_str());
+        return 1;
+    }
+    const LoadedDocument& doc = std::get<LoadedDocument>(loaded);
+    std::vector<std::size_t> column_order(doc.header.size());
+    std::iota(column_order.begin(), column_order.end(), std::size_t{0});
+    const std::size_t cells = doc.rows.size() * doc.header.size();
+    std::printf(
+        "\nsearch_bench: %s\n  %zu rows x %zu columns = %zu cells, %.1f MB, loaded in "
+        "%.2f s; searched on %zu threads (%u cores)\n",
+        path.filename().c_str(), doc.rows.size(), doc.header.size(), cells,
+        megabytes(std::filesystem::file_size(path)), seconds_since(start), search_threads(cells),
+        std::thread::hardware_concurrency());
+
+    std::vector<std::optional<PythonSearch>> python_times(queries.size());
+    if (with_python && rows <= kPythonMaxRows) {
+        PythonRef python = find_python();
+        if (python.version.empty()) {
+            std::printf("python: not found, reference timings skipped\n");
+        } else {
+            std::printf("python: %s %s (csv module, str.lower() and `in`, median of %d)\n",
+                        python.interpreter.c_str(), python.version.c_str(), python_runs);
+            python_times = time_python_search(python, path, queries, python_runs);
+        }
+    }
+
+    std::printf("\n  %-14s %10s %10s %11s %11s %10s %10s %9s\n", "query", "find_hits", "min..max",
+                "1 thread cpu", "hits", "python", "py hits", "faster");
+    for (std::size_t q = 0; q < queries.size(); ++q) {
+        auto search = [&] { return find_hits(doc.rows, column_order, std::nullopt, queries[q]); };
+        const std::vector<SearchHit> hits = search();  // also warms up
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            const std::size_t n = search().size();
+            times.push_back(seconds_since(t0));
+            if (n != hits.size()) std::printf("  (hit counts differ between runs)\n");
+        }
+        std::vector<SearchHit> one;
+        const double one_thread = median_cpu_seconds(std::max(1, runs / 3), [&] {
+            one = find_hits(doc.rows, column_order, std::nullopt, queries[q], 1);
+        });
+        const double t = median(times);
+        const double lo = *std::min_element(times.begin(), times.end());
+        const double hi = *std::max_element(times.begin(), times.end());
+        print_query(queries[q]);
+        std::printf(" %8.1f ms %4.0f..%-4.0f %8.1f ms %11zu", t * 1000, lo * 1000, hi * 1000,
+                    one_thread * 1000, hits.size());
+        if (const auto& py = python_times[q]) {
+            std::printf(" %8.0f ms %10llu %8.1fx%s", py->seconds * 1000,
+                        static_cast<unsigned long long>(py->hits), py->seconds / t,
+                        py->hits != hits.size() ? "  (hit counts differ)" : "");
+        } else {
+            std::printf(" %10s", "n/a");
+        }
+        if (one != hits) std::printf("  (NOT the one-thread hits)");
+        std::printf("\n");
+    }
+    return 0;
 }
 
 }  // namespace
@@ -97,15 +199,15 @@ int main(int argc, char** argv) {
     bool with_python = true;
     int runs = 7;
     int python_runs = 3;
-    std::uint64_t rows = 100000;
+    std::vector<std::uint64_t> sizes;
     std::vector<std::string> queries;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--no-python") {
             with_python = false;
         } else if (arg == "--rows" && i + 1 < argc) {
-            rows = std::strtoull(argv[++i], nullptr, 10);
-            if (rows < 1) return usage();
+            sizes.push_back(std::strtoull(argv[++i], nullptr, 10));
+            if (sizes.back() < 1) return usage();
         } else if (arg == "--runs" && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
             if (runs < 1) return usage();
@@ -119,71 +221,17 @@ int main(int argc, char** argv) {
         }
     }
     if (queries.empty()) queries = kDefaultQueries;
+    if (sizes.empty()) sizes = {100000, 1000000};
 
-    std::filesystem::path path = cached_product_list(rows, FileEncoding::Utf8);
-    auto start = std::chrono::steady_clock::now();
-    LoadResult loaded = load_document(path);
-    if (auto* error = std::get_if<std::string>(&loaded)) {
-        std::printf("load failed: %s\n", error->c_str());
-        return 1;
-    }
-    const LoadedDocument& doc = std::get<LoadedDocument>(loaded);
-    std::vector<std::size_t> column_order(doc.header.size());
-    std::iota(column_order.begin(), column_order.end(), std::size_t{0});
     std::printf(
-        "search_bench: %s\n  %zu rows x %zu columns = %zu cells, %.1f MB, loaded in %.2f s\n",
-        path.filename().c_str(), doc.rows.size(), doc.header.size(),
-        doc.rows.size() * doc.header.size(), megabytes(std::filesystem::file_size(path)),
-        seconds_since(start));
-
-    std::vector<std::optional<PythonSearch>> python_times(queries.size());
-    if (with_python) {
-        PythonRef python = find_python();
-        if (python.version.empty()) {
-            std::printf("python: not found, reference timings skipped\n");
-        } else {
-            std::printf("python: %s %s (csv module, str.lower() and `in`, median of %d)\n",
-                        python.interpreter.c_str(), python.version.c_str(), python_runs);
-            python_times = time_python_search(python, path, queries, python_runs);
-        }
-    }
-
-    std::printf("target: under %.0f ms per query change and at least %.0fx faster than Python\n",
-                kTargetSeconds * 1000, kTargetFaster);
-    std::printf("\n  %-14s %10s %10s %11s %10s %10s %9s\n", "query", "find_hits", "min..max",
-                "hits", "python", "py hits", "faster");
-    for (std::size_t q = 0; q < queries.size(); ++q) {
-        std::vector<double> times;
-        std::size_t hits = 0;
-        for (int i = 0; i <= runs; ++i) {
-            auto t0 = std::chrono::steady_clock::now();
-            std::vector<SearchHit> found =
-                find_hits(doc.rows, column_order, std::nullopt, queries[q]);
-            double s = seconds_since(t0);
-            hits = found.size();
-            if (i > 0) times.push_back(s);  // the first run only warms up
-        }
-        double t = median(times);
-        double lo = *std::min_element(times.begin(), times.end());
-        double hi = *std::max_element(times.begin(), times.end());
-        // Pad by display columns: the queries are mostly multi-byte text.
-        std::string shown = "\"" + queries[q] + "\"";
-        std::printf("  %s", shown.c_str());
-        std::size_t width = 0;
-        for (unsigned char c : shown) {
-            if ((c & 0xC0) != 0x80) width += c >= 0xE1 ? 2 : 1;  // CJK and full-width: 2
-        }
-        for (; width < 14; ++width) std::printf(" ");
-        std::printf(" %8.1f ms %4.0f..%-4.0f %11zu", t * 1000, lo * 1000, hi * 1000, hits);
-        if (const auto& py = python_times[q]) {
-            std::printf(" %8.0f ms %10llu %8.1fx%s", py->seconds * 1000,
-                        static_cast<unsigned long long>(py->hits), py->seconds / t,
-                        py->hits != hits ? "  (hit counts differ)" : "");
-        } else {
-            std::printf(" %10s", "n/a");
-        }
-        std::printf("\n");
-    }
-    std::printf("\n(ms per query over all cells: median of %d runs after one warm-up run)\n", runs);
+        "target: under %.0f ms per query change at a million rows, at least %.0fx "
+        "faster than Python at 100,000 rows\n",
+        kTargetSeconds * 1000, kTargetFaster);
+    for (std::uint64_t rows : sizes)
+        if (int rc = bench_rows(rows, queries, runs, python_runs, with_python); rc != 0) return rc;
+    std::printf(
+        "\n(ms per query over all cells: median of %d runs after one warm-up run; one "
+        "thread: processor time, median of %d)\n",
+        runs, std::max(1, runs / 3));
     return 0;
 }

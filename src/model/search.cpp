@@ -1,13 +1,20 @@
 #include "model/search.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "model/shown_rows.h"
@@ -36,96 +43,199 @@ bool fits_at(const char* p, std::string_view needle) {
 }
 
 #if defined(__SSE2__)
-struct Probe {
-    __m128i first, last, or_first, or_last;  // OR-ing 0x20 makes a capital a small letter
-    std::size_t last_at;
+// The bytes a wide scan compares: a needle's first and last byte and the bits that make
+// a capital of each a small letter.
+struct WideProbe {
+    char first = 0, last = 0, or_first = 0, or_last = 0;
+    std::size_t last_at = 0;
 };
 
-Probe probe_for(std::string_view needle) {
+WideProbe wide_probe_for(std::string_view needle) {
     auto or_mask = [](char c) {
-        return _mm_set1_epi8(is_small_ascii_letter(static_cast<unsigned char>(c)) ? 0x20 : 0);
+        return static_cast<char>(is_small_ascii_letter(static_cast<unsigned char>(c)) ? 0x20 : 0);
     };
-    return {_mm_set1_epi8(needle.front()), _mm_set1_epi8(needle.back()), or_mask(needle.front()),
-            or_mask(needle.back()), needle.size() - 1};
+    return {needle.front(), needle.back(), or_mask(needle.front()), or_mask(needle.back()),
+            needle.size() - 1};
 }
 
-// Checks every start before the returned `done` for all K needles; the index of a needle
-// found, or -1.
-template <std::size_t K>
-int scan_blocks(std::string_view hay, const std::string* needles, std::size_t longest,
-                std::size_t& done) {
-    std::array<Probe, K> probes;
-    for (std::size_t k = 0; k < K; ++k) probes[k] = probe_for(needles[k]);
-    const char* h = hay.data();
-    const std::size_t end = hay.size() - longest + 1;  // every needle fits from below end
-    std::size_t i = 0;
-    for (; i + 16 <= end; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+#if defined(__x86_64__) && defined(__GNUC__)
+bool has_wide_scan() { return __builtin_cpu_supports("avx2"); }
+
+// The first start from `from`, in steps of 32, whose 32 places may hold one of the needles
+// (their first and last bytes fit), or the first step that no longer fits below `end` (the
+// starts below `end` leave room for every needle).
+__attribute__((target("avx2"))) std::size_t skip_quiet_wide(const char* h, std::size_t from,
+                                                            std::size_t end,
+                                                            const WideProbe* probes,
+                                                            std::size_t count) {
+    __m256i first[4], last[4], or_first[4], or_last[4];
+    for (std::size_t k = 0; k < count; ++k) {
+        first[k] = _mm256_set1_epi8(probes[k].first);
+        last[k] = _mm256_set1_epi8(probes[k].last);
+        or_first[k] = _mm256_set1_epi8(probes[k].or_first);
+        or_last[k] = _mm256_set1_epi8(probes[k].or_last);
+    }
+    std::size_t i = from;
+    for (; i + 32 <= end; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
+        __m256i any = _mm256_setzero_si256();
+        for (std::size_t k = 0; k < count; ++k) {
+            const __m256i b =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + probes[k].last_at));
+            any = _mm256_or_si256(
+                any, _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, or_first[k]), first[k]),
+                                      _mm256_cmpeq_epi8(_mm256_or_si256(b, or_last[k]), last[k])));
+        }
+        if (!_mm256_testz_si256(any, any)) return i;
+    }
+    return i;
+}
+#else
+bool has_wide_scan() { return false; }
+std::size_t skip_quiet_wide(const char*, std::size_t from, std::size_t, const WideProbe*,
+                            std::size_t) {
+    return from;
+}
+#endif
+#endif
+
+// Looks for several needles (each non-empty, without ASCII capitals) at once, with the
+// ASCII capitals of a text taken as small letters. Candidates are the places where the first
+// and the last byte of a needle both fit, sixteen places at a time; the last places of a text
+// (all of a short cell) are checked from a copy, so that no load reads past the text.
+class FoldedFinder {
+  public:
+    explicit FoldedFinder(std::vector<std::string> needles) : needles_(std::move(needles)) {
+        shortest_ = needles_.empty() ? 0 : needles_.front().size();
+        for (const std::string& n : needles_) {
+            longest_ = std::max(longest_, n.size());
+            shortest_ = std::min(shortest_, n.size());
+        }
+#if defined(__SSE2__)
+        for (std::size_t k = 0; k < needles_.size() && k < probes_.size(); ++k) {
+            probes_[k] = probe_for(needles_[k]);
+            wide_probes_[k] = wide_probe_for(needles_[k]);
+        }
+        wide_ = has_wide_scan();
+#endif
+    }
+
+    const std::vector<std::string>& needles() const { return needles_; }
+
+    // The index of a needle that occurs in `hay`, or -1.
+    int find(std::string_view hay) {
+        if (hay.size() < shortest_ || needles_.empty()) return -1;
+#if defined(__SSE2__)
+        if (longest_ <= kLongestInBlocks) {
+            switch (needles_.size()) {
+                case 1:
+                    return find_blocks<1>(hay);
+                case 2:
+                    return find_blocks<2>(hay);
+                case 3:
+                    return find_blocks<3>(hay);
+                case 4:
+                    return find_blocks<4>(hay);
+                default:
+                    break;
+            }
+        }
+#endif
+        return find_from(hay, 0);
+    }
+
+  private:
+    int find_from(std::string_view hay, std::size_t from) const {
+        for (std::size_t k = 0; k < needles_.size(); ++k) {
+            const std::string& n = needles_[k];
+            if (n.size() > hay.size()) continue;
+            const auto first = static_cast<unsigned char>(n.front());
+            const auto last = static_cast<unsigned char>(n.back());
+            for (std::size_t i = from; i + n.size() <= hay.size(); ++i)
+                if (fold(hay[i]) == first && fold(hay[i + n.size() - 1]) == last &&
+                    fits_at(hay.data() + i, n))
+                    return static_cast<int>(k);
+        }
+        return -1;
+    }
+
+#if defined(__SSE2__)
+    struct Probe {
+        __m128i first, last, or_first, or_last;  // OR-ing 0x20 makes a capital a small letter
+        std::size_t last_at;
+    };
+
+    static Probe probe_for(std::string_view needle) {
+        auto or_mask = [](char c) {
+            return _mm_set1_epi8(is_small_ascii_letter(static_cast<unsigned char>(c)) ? 0x20 : 0);
+        };
+        return {_mm_set1_epi8(needle.front()), _mm_set1_epi8(needle.back()),
+                or_mask(needle.front()), or_mask(needle.back()), needle.size() - 1};
+    }
+
+    // The copied end of a text: fewer than longest + 15 bytes, and the loads of the blocks
+    // that start in it reach up to longest + 15 bytes further.
+    static constexpr std::size_t kLongestInBlocks = 48;
+    static constexpr std::size_t kTailBytes = 2 * kLongestInBlocks + 32;
+
+    // The 16 places from `at` of `hay`, whose bytes `block` holds (the text itself or the
+    // copy of its end, which may hold stale bytes after the text's end).
+    template <std::size_t K>
+    int find_in_block(const char* block, std::string_view hay, std::size_t at) const {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
         unsigned masks[K];
         unsigned any = 0;
         for (std::size_t k = 0; k < K; ++k) {
-            const Probe& p = probes[k];
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + p.last_at));
+            const Probe& p = probes_[k];
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + p.last_at));
             const __m128i fit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, p.or_first), p.first),
                                               _mm_cmpeq_epi8(_mm_or_si128(b, p.or_last), p.last));
             masks[k] = static_cast<unsigned>(_mm_movemask_epi8(fit));
             any |= masks[k];
         }
-        if (any == 0) continue;
+        if (any == 0) return -1;
         for (std::size_t k = 0; k < K; ++k)
-            for (unsigned m = masks[k]; m != 0; m &= m - 1)
-                if (fits_at(h + i + std::countr_zero(m), needles[k])) {
-                    done = i;
+            for (unsigned m = masks[k]; m != 0; m &= m - 1) {
+                const std::size_t start = at + static_cast<std::size_t>(std::countr_zero(m));
+                if (start + needles_[k].size() <= hay.size() &&
+                    fits_at(hay.data() + start, needles_[k]))
                     return static_cast<int>(k);
-                }
+            }
+        return -1;
     }
-    done = i;
-    return -1;
-}
-#endif
 
-// Looks for several short needles (each non-empty, without ASCII capitals) at once, with
-// the ASCII capitals of `hay` taken as small letters; the index of one that occurs, or -1.
-// Candidates are the places where the first and the last byte of a needle both fit,
-// sixteen places at a time.
-int find_any_folded(std::string_view hay, const std::vector<std::string>& needles) {
-    std::size_t longest = 0;
-    for (const std::string& n : needles) longest = std::max(longest, n.size());
-    std::size_t done = 0;
-#if defined(__SSE2__)
-    if (longest <= hay.size()) {
-        int found = -1;
-        switch (needles.size()) {
-            case 1:
-                found = scan_blocks<1>(hay, needles.data(), longest, done);
-                break;
-            case 2:
-                found = scan_blocks<2>(hay, needles.data(), longest, done);
-                break;
-            case 3:
-                found = scan_blocks<3>(hay, needles.data(), longest, done);
-                break;
-            case 4:
-                found = scan_blocks<4>(hay, needles.data(), longest, done);
-                break;
-            default:
-                break;
+    template <std::size_t K>
+    int find_blocks(std::string_view hay) {
+        const char* h = hay.data();
+        const std::size_t size = hay.size();
+        std::size_t i = 0;
+        // Every load of these blocks lies inside the text.
+        while (i + longest_ + 15 <= size) {
+            // Long stretches without a candidate go 32 bytes at a time where the processor can.
+            if (wide_ && i + longest_ + kWideFrom <= size) {
+                i = skip_quiet_wide(h, i, size - longest_ + 1, wide_probes_.data(), K);
+                if (i + longest_ + 15 > size) break;
+            }
+            if (const int k = find_in_block<K>(h + i, hay, i); k >= 0) return k;
+            i += 16;
         }
-        if (found >= 0) return found;
+        const std::size_t rest = size - i;
+        std::memcpy(tail_.data(), h + i, rest);
+        for (std::size_t j = 0; i + j + shortest_ <= size; j += 16)
+            if (const int k = find_in_block<K>(tail_.data() + j, hay, i + j); k >= 0) return k;
+        return -1;
     }
+
+    static constexpr std::size_t kWideFrom = 128;
+
+    std::array<Probe, 4> probes_{};
+    std::array<WideProbe, 4> wide_probes_{};
+    bool wide_ = false;
+    std::array<char, kTailBytes> tail_{};
 #endif
-    for (std::size_t k = 0; k < needles.size(); ++k) {
-        const std::string& n = needles[k];
-        if (n.size() > hay.size()) continue;
-        const auto first = static_cast<unsigned char>(n.front());
-        const auto last = static_cast<unsigned char>(n.back());
-        for (std::size_t i = done; i + n.size() <= hay.size(); ++i)
-            if (fold(hay[i]) == first && fold(hay[i + n.size() - 1]) == last &&
-                fits_at(hay.data() + i, n))
-                return static_cast<int>(k);
-    }
-    return -1;
-}
+    std::vector<std::string> needles_;
+    std::size_t longest_ = 0, shortest_ = 0;
+};
 
 void add_unique(std::vector<std::string>& list, std::string s) {
     if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(std::move(s));
@@ -141,7 +251,8 @@ void add_unique(std::vector<std::string>& list, std::string s) {
 // i, U+212A gives k): those "escapes" send the cell to the full lowering.
 class CellMatcher {
   public:
-    explicit CellMatcher(std::string needle) : needle_(std::move(needle)), whole_{needle_} {
+    explicit CellMatcher(std::string needle)
+        : needle_(std::move(needle)), whole_(std::vector<std::string>{needle_}) {
         for (std::size_t i = 0; i < needle_.size();) {
             const CodePointAt c = decode_utf8(needle_, i);
             if (c.cp == kIllFormed) return;  // no shortcut: lower and search every cell
@@ -169,34 +280,36 @@ class CellMatcher {
             k = e;
         }
         gated_ = true;
+        std::vector<std::string> keys;
         if (run_bytes == needle_.size()) {
             key_is_needle_ = true;
-            keys_.push_back(needle_);
-            for (std::string& e : escapes_of(0, pieces_.size())) add_unique(keys_, std::move(e));
+            keys.push_back(needle_);
+            for (std::string& e : escapes_of(0, pieces_.size())) add_unique(keys, std::move(e));
         } else if (run_bytes >= 3 || (run_bytes > 0 && anchor_sources.empty())) {
-            keys_.push_back(needle_.substr(pieces_[run_from].at, run_bytes));
-            for (std::string& e : escapes_of(run_from, run_to)) add_unique(keys_, std::move(e));
+            keys.push_back(needle_.substr(pieces_[run_from].at, run_bytes));
+            for (std::string& e : escapes_of(run_from, run_to)) add_unique(keys, std::move(e));
         } else if (!anchor_sources.empty()) {
             for (char32_t s : anchor_sources) {
                 std::string key = utf8_of(s);
                 for (char& ch : key) ch = static_cast<char>(fold(ch));
-                add_unique(keys_, std::move(key));
+                add_unique(keys, std::move(key));
             }
         } else {
             gated_ = false;
         }
+        keys_ = FoldedFinder(std::move(keys));
     }
 
     bool matches(std::string_view cell) {
         if (gated_) {
-            const int key = find_any_folded(cell, keys_);
+            const int key = keys_.find(cell);
             if (key < 0) return false;
             if (key == 0 && key_is_needle_) return true;
         }
         if (scratch_.size() < max_lower_case_size(cell.size()))
             scratch_.resize(max_lower_case_size(cell.size()));
         const std::size_t n = lower_case_into(cell, scratch_.data());
-        return find_any_folded(std::string_view(scratch_.data(), n), whole_) == 0;
+        return whole_.find(std::string_view(scratch_.data(), n)) == 0;
     }
 
   private:
@@ -254,43 +367,153 @@ class CellMatcher {
     // all of it, key_is_needle_, when finding keys_[0] is a hit), the escapes of that part,
     // or else the forms of one code point of the needle.
     bool key_is_needle_ = false;
-    std::vector<std::string> keys_;
-    std::vector<std::string> whole_;  // the needle alone, for searching lowered text
+    FoldedFinder keys_{{}};
+    FoldedFinder whole_;  // the needle alone, for searching lowered text
     std::vector<char> scratch_;
 };
 
-}  // namespace
+// Below this many cells per thread, starting threads costs more than it saves.
+constexpr std::size_t kCellsPerThread = 100000;
+constexpr std::size_t kMaxThreads = 16;
 
-std::vector<SearchHit> find_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
-                                 std::optional<std::size_t> filter_col, std::string_view query) {
-    std::vector<SearchHit> hits;
-    std::string needle = lower_case_full(trim(query));
-    const std::size_t width = column_order.size();
-    if (needle.empty() || width == 0) return hits;
-    CellMatcher matcher(std::move(needle));
-    // Found cells are marked in a bit per (row, visible position) first, so that the hit
-    // list is allocated once at its exact size: growing it hit by hit costs more in fresh
-    // memory than the scan itself when one letter is typed into a large table.
-    std::vector<std::uint64_t> found((rows.size() * width + 63) / 64);
+// The found cells of rows [first, last): bit (i - first) * width + p for row i and
+// visible position p.
+struct RangeMarks {
+    std::size_t first = 0, last = 0;
+    std::vector<std::uint64_t> bits;
     std::size_t count = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::size_t first_hit = 0;  // where this range's hits start in the joined list
+};
+
+void mark_range(const Rows& rows, const std::vector<std::size_t>& column_order,
+                std::optional<std::size_t> filter_col, CellMatcher& matcher, RangeMarks& range) {
+    const std::size_t width = column_order.size();
+    range.bits.assign(((range.last - range.first) * width + 63) / 64, 0);
+    std::size_t bit = 0;
+    for (std::size_t i = range.first; i < range.last; ++i, bit += width) {
         const Row& row = rows[i];
         if (filter_col && !is_blank_in(row, *filter_col)) continue;
         for (std::size_t p = 0; p < width; ++p) {
-            const std::size_t c = column_order[p];
-            if (c < row.size() && matcher.matches(row[c])) {
-                const std::size_t bit = i * width + p;
-                found[bit / 64] |= std::uint64_t{1} << (bit % 64);
-                ++count;
+            // A missing cell is empty, and the needle is not.
+            if (matcher.matches(row.cell_or_empty(column_order[p]))) {
+                range.bits[(bit + p) / 64] |= std::uint64_t{1} << ((bit + p) % 64);
+                ++range.count;
             }
         }
     }
-    hits.reserve(count);
-    for (std::size_t w = 0; w < found.size(); ++w)
-        for (std::uint64_t bits = found[w]; bits != 0; bits &= bits - 1) {
+}
+
+void list_range(const RangeMarks& range, std::size_t width, SearchHit* out) {
+    for (std::size_t w = 0; w < range.bits.size(); ++w)
+        for (std::uint64_t bits = range.bits[w]; bits != 0; bits &= bits - 1) {
             const std::size_t bit = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-            hits.push_back({bit / width, bit % width});
+            *out++ = {range.first + bit / width, bit % width};
         }
+}
+
+// Runs `work` on up to `threads` threads, the calling one among them, and waits for all.
+// `work` takes its share from a common counter, so fewer threads (when the system
+// refuses one) still do all of it. An exception is passed on after every thread ended.
+template <class Work>
+void run_on_threads(std::size_t threads, Work& work) {
+    std::mutex failure_mutex;
+    std::exception_ptr failure;
+    auto guarded = [&] {
+        try {
+            work();
+        } catch (...) {
+            const std::lock_guard lock(failure_mutex);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(threads - 1);
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(guarded);
+    } catch (const std::exception&) {
+        // Go on with the threads there are.
+    }
+    guarded();
+    for (std::thread& h : helpers) h.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// Fresh memory is slow to touch the first time (a page fault per 4 KiB page): for a large
+// hit list, ask for huge pages and fault the pages in on several threads at once, before
+// the list's elements are written.
+void prefault(void* data, std::size_t bytes, std::size_t threads) {
+    constexpr std::size_t kPage = 4096;
+    constexpr std::size_t kWorthIt = std::size_t{4} << 20;
+    if (bytes < kWorthIt) return;
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) / kPage * kPage;
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) / kPage * kPage;
+    auto* start = reinterpret_cast<char*>(from);
+    const std::size_t length = to - from;
+    ::madvise(start, length, MADV_HUGEPAGE);
+    std::atomic<std::size_t> next{0};
+    constexpr std::size_t kSlice = std::size_t{2} << 20;
+    auto fault_in = [&] {
+        for (std::size_t at; (at = next.fetch_add(kSlice, std::memory_order_relaxed)) < length;)
+            ::madvise(start + at, std::min(kSlice, length - at), MADV_POPULATE_WRITE);
+    };
+    run_on_threads(threads, fault_in);
+}
+
+}  // namespace
+
+std::size_t search_threads(std::size_t cells) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(cells / kCellsPerThread, 1, std::min(cores, kMaxThreads));
+}
+
+std::vector<SearchHit> find_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
+                                 std::optional<std::size_t> filter_col, std::string_view query) {
+    return find_hits(rows, column_order, filter_col, query,
+                     search_threads(rows.size() * column_order.size()));
+}
+
+std::vector<SearchHit> find_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
+                                 std::optional<std::size_t> filter_col, std::string_view query,
+                                 std::size_t threads) {
+    std::vector<SearchHit> hits;
+    std::string needle = lower_case_full(trim(query));
+    const std::size_t width = column_order.size();
+    if (needle.empty() || width == 0 || rows.empty()) return hits;
+    const CellMatcher matcher(std::move(needle));
+    threads = std::clamp<std::size_t>(threads, 1, rows.size());
+
+    // Row ranges, several per thread so that a range of long cells does not hold the
+    // others up; each range marks its found cells in bits of its own (one per row and
+    // visible position), so that the hit list is allocated once at its exact size.
+    const std::size_t range_count = threads == 1 ? 1 : std::min(rows.size(), threads * 8);
+    std::vector<RangeMarks> ranges(range_count);
+    for (std::size_t r = 0; r < range_count; ++r) {
+        ranges[r].first = rows.size() * r / range_count;
+        ranges[r].last = rows.size() * (r + 1) / range_count;
+    }
+    std::atomic<std::size_t> next{0};
+    auto mark_ranges = [&] {
+        CellMatcher m = matcher;
+        for (std::size_t r; (r = next.fetch_add(1, std::memory_order_relaxed)) < range_count;)
+            mark_range(rows, column_order, filter_col, m, ranges[r]);
+    };
+    run_on_threads(threads, mark_ranges);
+
+    std::size_t count = 0;
+    for (RangeMarks& range : ranges) {
+        range.first_hit = count;
+        count += range.count;
+    }
+    if (count == 0) return hits;
+    hits.reserve(count);
+    prefault(hits.data(), count * sizeof(SearchHit), threads);
+    hits.resize(count);
+    next = 0;
+    auto list_ranges = [&] {
+        for (std::size_t r; (r = next.fetch_add(1, std::memory_order_relaxed)) < range_count;)
+            list_range(ranges[r], width, hits.data() + ranges[r].first_hit);
+    };
+    run_on_threads(threads, list_ranges);
     return hits;
 }
 

@@ -21,7 +21,16 @@ struct SearchHit {
 // Rows run in ascending order, skipping those the blank-cell filter hides; within a row
 // the visible positions run left to right; a cell gives at most one hit. Cells are not
 // trimmed.
+// Large tables are searched on several threads (search_threads); the hits are the same.
 std::vector<SearchHit> find_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
                                  std::optional<std::size_t> filter_col, std::string_view query);
+
+// The same on exactly `threads` threads (1: on the calling thread alone).
+std::vector<SearchHit> find_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
+                                 std::optional<std::size_t> filter_col, std::string_view query,
+                                 std::size_t threads);
+
+// How many threads a search over this many cells uses: 1 for small tables.
+std::size_t search_threads(std::size_t cells);
 
 }  // namespace mireldon

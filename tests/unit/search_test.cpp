@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "icu_lower_reference.h"
@@ -234,23 +235,27 @@ TEST(FindHits, QueriesMixingLettersOfSeveralKinds) {
 // A needle at every place of longer cells, capitals mixed in, so that the scans that look
 // at many bytes at once meet it at every offset and at the end of the cell.
 TEST(FindHits, FindsTheQueryAtEveryOffsetOfLongCells) {
+    // Short cells, and cells long enough for the wide scan, around its block edges.
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = 0; at <= 40; ++at) offsets.push_back(at);
+    for (std::size_t at = 150; at <= 230; ++at) offsets.push_back(at);
     const std::string needle = "NeEdLe商品aZ";
     for (std::size_t len = 1; len <= needle.size(); ++len) {
         const std::string part = needle.substr(0, len);
         if (len < needle.size() && (static_cast<unsigned char>(needle[len]) & 0xC0) == 0x80)
             continue;  // not a whole character
         Rows rows;
-        for (std::size_t at = 0; at <= 40; ++at)
+        for (std::size_t at : offsets)
             rows.push_back(
                 Row::from_cells({std::string_view(std::string(at, 'x') + part + "yyyyy")}));
-        for (std::size_t at = 0; at <= 40; ++at)
+        for (std::size_t at : offsets)
             rows.push_back(Row::from_cells({std::string_view(std::string(at, 'x') + part)}));
         // The needle cut short at the end of the cell is not a hit.
-        for (std::size_t at = 0; at <= 40; ++at)
+        for (std::size_t at : offsets)
             rows.push_back(Row::from_cells(
                 {std::string_view(std::string(at, 'x') + part.substr(0, len - 1))}));
         const Hits hits = find_hits(rows, {0}, std::nullopt, lower_case_full(part));
-        ASSERT_EQ(hits.size(), 82u) << part;
+        ASSERT_EQ(hits.size(), 2 * offsets.size()) << part;
         for (std::size_t k = 0; k < hits.size(); ++k) EXPECT_EQ(hits[k].row, k) << part;
     }
 }
@@ -274,7 +279,7 @@ TEST(FindHits, AgreesWithLoweringEveryCellByIcu) {
     Rows rows;
     std::vector<std::string> lowered;
     for (int i = 0; i < 300; ++i) {
-        const std::string cell = random_text(i % 3 == 0 ? 60 : 8);
+        const std::string cell = random_text(i % 10 == 0 ? 200 : i % 3 == 0 ? 60 : 8);
         rows.push_back(Row::from_cells({std::string_view(cell)}));
         lowered.push_back(icu_lower(cell));
     }
@@ -299,6 +304,66 @@ TEST(FindHits, AgreesWithLoweringEveryCellByIcu) {
                 if (lowered[i].find(needle) != std::string::npos) want.push_back(i);
         ASSERT_EQ(rows_found(rows, query), want) << "query " << query;
     }
+}
+
+// Many rows of several cells (some rows shorter than the others), searched on several
+// threads with row ranges of every size: the same hits as one thread, in the same order.
+TEST(FindHitsThreads, SameHitsInTheSameOrderAsOneThread) {
+    const std::vector<std::string> words = {"Red", "shirt", "送料無料", "ＡＢＣ", "İ", "Σ",
+                                            "  ",  "",      "kids",     "\u212A", "e", "<p>"};
+    std::mt19937 rng(7);
+    auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n)(rng);
+    };
+    Rows rows;
+    for (int i = 0; i < 3001; ++i) {
+        std::vector<std::string> cells(pick(5));  // 0 to 5 cells: some rows lack cells
+        for (std::string& c : cells)
+            for (std::size_t n = pick(4); n > 0; --n) c += words[pick(words.size() - 1)];
+        rows.push_back(Row::from_cells(cells));
+    }
+    const std::vector<std::size_t> order = {4, 0, 2, 7};  // column 7 exists in no row
+    for (const std::optional<std::size_t> filter :
+         {std::optional<std::size_t>{}, std::optional<std::size_t>{3}})
+        for (const char* query : {"e", "red  s", "送料", "i", "σ", "k", "<", "zzz"}) {
+            const Hits one = find_hits(rows, order, filter, query, 1);
+            for (std::size_t threads : {2, 3, 8, 64})
+                ASSERT_EQ(find_hits(rows, order, filter, query, threads), one)
+                    << query << " on " << threads << " threads";
+            if (std::string_view(query) != "zzz") {
+                EXPECT_FALSE(one.empty()) << query;
+            }
+        }
+}
+
+TEST(FindHitsThreads, OnlyLargeTablesUseThreads) {
+    EXPECT_EQ(search_threads(0), 1u);
+    EXPECT_EQ(search_threads(10 * 22), 1u);
+    EXPECT_EQ(search_threads(100000), 1u);
+    EXPECT_GE(search_threads(22000000), std::min(2u, std::thread::hardware_concurrency()));
+    EXPECT_LE(search_threads(22000000), std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// A table large enough to be searched on threads by default, with a hit list of
+// megabytes for "x".
+TEST(FindHitsThreads, LargeTableByDefaultAsOneThread) {
+    Rows rows;
+    const std::string long_cell(100, 'x');
+    for (int i = 0; i < 100000; ++i) {
+        const std::string n = std::to_string(i);
+        rows.push_back(Row::from_cells({std::string_view(n), std::string_view(long_cell),
+                                        std::string_view(i % 7 == 0 ? "Kid" : "adult"), "x", "X"}));
+    }
+    const std::vector<std::size_t> order = {2, 0, 1, 3, 4};
+    ASSERT_GT(search_threads(rows.size() * order.size()), 1u);
+    for (const char* query : {"kid", "12", "x", "d"}) {
+        const Hits one = find_hits(rows, order, std::nullopt, query, 1);
+        EXPECT_EQ(find_hits(rows, order, std::nullopt, query), one) << query;
+    }
+    const Hits all = find_hits(rows, order, std::nullopt, "x");
+    ASSERT_EQ(all.size(), 300000u);
+    EXPECT_EQ(all[3], (SearchHit{1, 2}));
+    EXPECT_EQ(all.back(), (SearchHit{99999, 4}));
 }
 
 }  // namespace
