@@ -29,6 +29,13 @@ bool could_be_click(const ImGuiIO& io, int b) {
     return moved <= limit * limit && press_duration(io, b) <= max_click_duration;
 }
 
+// The toolkit counts a second press as a double click only within its own distance (6
+// pixels) of the first; the click distance of the appearance serves for both presses.
+// Set before any press reaches the grid: the toolkit counts at the press.
+void use_click_distance_for_double_clicks(ImGuiIO& io) {
+    io.MouseDoubleClickMaxDist = io.MouseDragThreshold;
+}
+
 }  // namespace
 
 bool grid_pointer_blocked(const App& app) {
@@ -49,6 +56,7 @@ bool grid_pointer_blocked(const App& app) {
 // - pointer_pos: io.MousePos while it is valid (the toolkit's latest position over the
 //   window); absent when the pointer has left it.
 GridPointerInput grid_pointer_input(const App& app, bool ctrl_or_command, bool shift_held) {
+    use_click_distance_for_double_clicks(ImGui::GetIO());
     GridPointerInput in;
     in.ctrl_or_command = ctrl_or_command;
     in.shift_held = shift_held;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "model/utf8_scan.h"
 #include "ui/appearance.h"
@@ -23,6 +24,50 @@ float grid_total_width(const std::vector<float>& column_widths) {
     for (float w : column_widths) sum += w;
     return row_number_column_width + sum +
            grid_column_gap * static_cast<float>(column_widths.size() + 1);
+}
+
+float grid_column_width(float width) {
+    return std::floor(std::clamp(width, min_column_width, max_column_width));
+}
+
+std::size_t grid_column_capacity(float view_width, std::size_t n) {
+    // The toolkit's table holds fewer than 512 columns, the row numbers and spacers included.
+    constexpr std::size_t most = 500;
+    const float pitch = min_column_width + grid_column_gap;
+    const auto fitting = static_cast<std::size_t>(std::max(0.0f, view_width) / pitch) + 2;
+    return std::min({n, fitting, most});
+}
+
+GridColumnWindow grid_column_window(const std::vector<float>& column_widths, double scroll_x,
+                                    std::size_t count) {
+    const std::size_t n = column_widths.size();
+    count = std::min(count, n);
+    auto pitch = [&](std::size_t i) {
+        return static_cast<double>(grid_column_width(column_widths[i])) + grid_column_gap;
+    };
+    // Data columns start after the row numbers and their gap; sums in double keep whole
+    // points exact far beyond a float's range.
+    double right = row_number_column_width + grid_column_gap;
+    std::size_t first = 0;
+    double before = 0;  // the pitches of the columns before `first`
+    while (first < n && right + pitch(first) <= scroll_x) {
+        before += pitch(first);
+        right += pitch(first);
+        ++first;
+    }
+    while (first + count > n) {
+        --first;
+        before -= pitch(first);
+    }
+    double after = 0;
+    for (std::size_t i = first + count; i < n; ++i) after += pitch(i);
+    GridColumnWindow w;
+    w.first = first;
+    w.count = count;
+    // A spacer column takes the gap of one column itself.
+    w.lead = first > 0 ? before - grid_column_gap : 0;
+    w.tail = first + count < n ? after - grid_column_gap : 0;
+    return w;
 }
 
 std::vector<float> automatic_column_widths(const Header& header, const Rows& rows,

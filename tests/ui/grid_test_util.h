@@ -36,7 +36,13 @@ inline App table_app(test::FrameDriver& driver, Header header, const Cells& cell
 // `n` rows of one cell each: "r0", "r1", ...
 inline Cells numbered_rows(std::size_t n) {
     Cells cells;
-    for (std::size_t i = 0; i < n; ++i) cells.push_back({"r" + std::to_string(i)});
+    for (std::size_t i = 0; i < n; ++i) {
+        // Appending, not "r" + to_string(i): GCC 12 warns falsely (-Wrestrict) on that
+        // operator+ in optimised builds.
+        std::string text = "r";
+        text += std::to_string(i);
+        cells.push_back({std::move(text)});
+    }
     return cells;
 }
 

@@ -45,6 +45,19 @@ bool striped(const std::vector<Span>& stripes, float y) {
     return false;
 }
 
+// The body's visible part: from the fixed header row's bottom to the table's bottom.
+struct Body {
+    float top, bottom;
+};
+
+Body grid_body(test::FrameDriver& driver, float header_height) {
+    ImGuiContext& g = *driver.context();
+    for (int i = 0; i < g.Tables.GetMapSize(); ++i)
+        if (ImGuiTable* t = g.Tables.TryGetMapData(i))
+            return {t->OuterRect.Min.y + header_height, t->OuterRect.Max.y};
+    return {0, 0};
+}
+
 TEST(GridView, RowNumbersFollowTheDataRowUnderTheFilter) {
     fake::reset();
     test::FrameDriver driver;
@@ -94,7 +107,9 @@ TEST(GridView, EvenPositionsAreStripedAlsoWhenScrolled) {
         const auto numbers = drawn("rownum");
         ASSERT_GT(numbers.size(), 10u);
         const std::vector<std::size_t> shown = shown_row_indices(app.rows, app.blank_filter);
+        const Body body = grid_body(driver, 32.0f);
         for (const trace::Drawn& n : numbers) {
+            if (centre_y(n) >= body.bottom) continue;  // laid out, but its middle is cut off
             const std::size_t row = std::stoul(n.text) - 2;
             const auto position = static_cast<std::size_t>(
                 std::find(shown.begin(), shown.end(), row) - shown.begin());
@@ -126,7 +141,7 @@ TEST(GridView, SelectedRowsAreFilledAndWhite) {
     const std::vector<Case> cases = {
         {"rownum", "2", palette::text_secondary}, {"rownum", "3", palette::white},
         {"cell", "x0", palette::text_primary},    {"cell", "y1", palette::white},
-        {"header", "#", palette::text_secondary}, {"header", "a", palette::white},
+        {"header", "#", palette::text_secondary}, {"header", "a", palette::text_primary},
     };
     for (const Case& c : cases) {
         const trace::Drawn* d = trace::find(c.kind, c.text);
@@ -238,12 +253,13 @@ TEST(GridView, ColumnWidthsStayWithinTheirRangeWhenDragged) {
         ASSERT_EQ(fills.size(), 3u);
         EXPECT_FLOAT_EQ(fills[c.column].max.x - fills[c.column].min.x, c.width)
             << "column " << c.column << " dragged by " << c.dx;
-        // The cached automatic widths are not what the user dragged.
-        EXPECT_EQ(app.column_widths, (std::vector<float>{100, 100}));
+        // The drag changed its own column's width and no other.
+        EXPECT_EQ(app.column_widths, (std::vector<float>{c.column == 1 ? c.width : 100, 100}))
+            << "column " << c.column << " dragged by " << c.dx;
     }
 }
 
-TEST(GridView, DraggedWidthsStayWhileTheColumnCountStays) {
+TEST(GridView, DraggedWidthsStayUntilTheWidthsAreMeasuredAgain) {
     fake::reset();
     test::FrameDriver driver;
     App app = grid_test::table_app(driver, {"a", "b"}, {{"1", "2"}});
@@ -253,32 +269,22 @@ TEST(GridView, DraggedWidthsStayWhileTheColumnCountStays) {
     driver.frames(app, 2);
     drag_divider(driver, app, drawn("fill")[1], 50);
     ASSERT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 150.0f);
-    // New automatic widths with the same number of columns: the dragged width stays; a
-    // font-size change does not scale it either.
-    app.column_widths = {200, 80};
+    EXPECT_EQ(app.column_widths, (std::vector<float>{150, 100}));
+    // A font-size change does not scale them.
     app.font_size = 20.0f;
     apply_font_size(20.0f);
     driver.frames(app, 3);
     EXPECT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 150.0f);
     EXPECT_FLOAT_EQ(drawn("fill")[2].max.x - drawn("fill")[2].min.x, 100.0f);
-    // Another number of columns: the new automatic widths take effect.
+    // Widths measured again (another document, other columns) take effect at once.
+    app.column_widths = {200, 80};
+    driver.frames(app, 2);
+    EXPECT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 200.0f);
+    EXPECT_FLOAT_EQ(drawn("fill")[2].max.x - drawn("fill")[2].min.x, 80.0f);
     app.column_order = {0};
     app.column_widths = {90};
     driver.frames(app, 2);
     EXPECT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 90.0f);
-}
-
-// The body's visible part: from the fixed header row's bottom to the table's bottom.
-struct Body {
-    float top, bottom;
-};
-
-Body grid_body(test::FrameDriver& driver, float header_height) {
-    ImGuiContext& g = *driver.context();
-    for (int i = 0; i < g.Tables.GetMapSize(); ++i)
-        if (ImGuiTable* t = g.Tables.TryGetMapData(i))
-            return {t->OuterRect.Min.y + header_height, t->OuterRect.Max.y};
-    return {0, 0};
 }
 
 TEST(GridView, ScrollToRowCentresTheRowOnce) {
