@@ -202,6 +202,32 @@ TEST(GridView, HeaderLabelsAreOneLineAndShortened) {
     EXPECT_EQ(d->size, 13.0f);
 }
 
+TEST(GridView, AHeaderOfTenMegabytesIsShownFromABoundedPrefix) {
+    fake::reset();
+    test::FrameDriver driver(1800, 760);  // all three columns in view
+    // A narrow letter: 256 of them and the mark fit into the widest column.
+    const std::string huge(10u << 20, 'i');
+    App app = grid_test::table_app(driver, {huge, "x\n" + huge, huge}, {{"1", "2", "3"}});
+    app.column_widths = {1200, 320, 100};
+    app.widths_dirty = false;
+    const std::string label = std::string(256, 'i') + "…";
+    ASSERT_LT(measure_grid_text(label, 13.0f), 1200.0f - 8.0f);
+    driver.frames(app, 2);
+    const std::vector<std::string> labels = texts("header");
+    ASSERT_EQ(labels.size(), 4u);
+    // At most 256 characters of the first line, and the mark that the text goes on.
+    EXPECT_EQ(labels[1], label);
+    EXPECT_EQ(labels[2], "x…");
+    // A narrow column shortens that prefix further.
+    EXPECT_LT(labels[3].size(), 256u);
+    EXPECT_EQ(labels[3].substr(labels[3].size() - 3), "…");
+    // Measuring the widths reads a prefix of 120 characters.
+    app.widths_dirty = true;
+    driver.frames(app, 2);
+    EXPECT_EQ(app.column_widths[0],
+              std::clamp(measure_grid_text(std::string(120, 'i'), 12.0f) + 26.0f, 72.0f, 320.0f));
+}
+
 TEST(GridView, NoVisibleColumnShowsOnlyTheMessageCentred) {
     fake::reset();
     test::FrameDriver driver;
