@@ -96,11 +96,13 @@ std::size_t filter_column(const Header& header) {
     return at != header.end() ? static_cast<std::size_t>(at - header.begin()) : header.size() - 1;
 }
 
-// Six digits of `n`, so that every label of both tables is equally long.
-std::string six_digits(std::size_t n) {
+// `prefix` and six digits of `n`, so that every label of both tables is equally long.
+std::string six_digits(const char* prefix, std::size_t n) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%06zu", n % 1000000);
-    return digits;
+    std::string out = prefix;
+    out += digits;
+    return out;
 }
 
 // A table of `columns` columns and `rows` rows of short cells, as a load delivers it.
@@ -108,10 +110,10 @@ LoadedDocument wide_document(std::size_t columns, std::size_t rows) {
     LoadedDocument doc;
     doc.path = "wide.csv";
     doc.encoding = FileEncoding::Utf8;
-    for (std::size_t c = 0; c < columns; ++c) doc.header.push_back("列" + six_digits(c + 1));
+    for (std::size_t c = 0; c < columns; ++c) doc.header.push_back(six_digits("列", c + 1));
     std::vector<std::string> cells(columns);
     for (std::size_t r = 0; r < rows; ++r) {
-        for (std::size_t c = 0; c < columns; ++c) cells[c] = "SKU-" + six_digits(r * 7 + c);
+        for (std::size_t c = 0; c < columns; ++c) cells[c] = six_digits("SKU-", r * 7 + c);
         doc.rows.push_back(Row::from_cells(std::span<const std::string>(cells)));
     }
     return doc;

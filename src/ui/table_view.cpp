@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "model/utf8_scan.h"
 #include "ui/appearance.h"

@@ -207,7 +207,8 @@ TEST(GridView, AHeaderOfTenMegabytesIsShownFromABoundedPrefix) {
     test::FrameDriver driver(1800, 760);  // all three columns in view
     // A narrow letter: 256 of them and the mark fit into the widest column.
     const std::string huge(10u << 20, 'i');
-    App app = grid_test::table_app(driver, {huge, "x\n" + huge, huge}, {{"1", "2", "3"}});
+    App app = grid_test::table_app(driver, {huge, grid_test::joined("x\n", huge), huge},
+                                   {{"1", "2", "3"}});
     app.column_widths = {1200, 320, 100};
     app.widths_dirty = false;
     const std::string label = std::string(256, 'i') + "…";

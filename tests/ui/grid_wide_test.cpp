@@ -18,19 +18,12 @@ using grid_test::drawn;
 App wide_app(test::FrameDriver& driver, std::size_t n, std::size_t rows) {
     Header header;
     header.reserve(n);
-    for (std::size_t c = 0; c < n; ++c) {
-        std::string name = "c";
-        name += std::to_string(c);
-        header.push_back(std::move(name));
-    }
+    for (std::size_t c = 0; c < n; ++c) header.push_back(grid_test::joined("c", std::to_string(c)));
     grid_test::Cells cells(rows);
     for (std::size_t r = 0; r < rows; ++r) {
         cells[r].reserve(n);
-        for (std::size_t c = 0; c < n; ++c) {
-            std::string text = "v";
-            text += std::to_string(c);
-            cells[r].push_back(std::move(text));
-        }
+        for (std::size_t c = 0; c < n; ++c)
+            cells[r].push_back(grid_test::joined("v", std::to_string(c)));
     }
     return grid_test::table_app(driver, std::move(header), cells);
 }
@@ -85,7 +78,7 @@ TEST(GridWide, EveryColumnIsReachedByScrolling) {
         EXPECT_NE(in_view(grid, "header", "c0"), nullptr) << n;
         EXPECT_NE(in_view(grid, "cell", "v0"), nullptr) << n;
         const std::string last = std::to_string(n - 1);
-        EXPECT_EQ(in_view(grid, "header", "c" + last), nullptr) << n;
+        EXPECT_EQ(in_view(grid, "header", grid_test::joined("c", last)), nullptr) << n;
 
         // The scroll range spans every column at its width; the last has no gap after it.
         double total = row_number_column_width;
@@ -95,8 +88,8 @@ TEST(GridWide, EveryColumnIsReachedByScrolling) {
         wheel_sideways(driver, app, -1e7f);
         grid = grid_of(driver);
         EXPECT_EQ(grid.table->InnerWindow->Scroll.x, grid.table->InnerWindow->ScrollMax.x) << n;
-        const trace::Drawn* header = in_view(grid, "header", "c" + last);
-        const trace::Drawn* cell = in_view(grid, "cell", "v" + last);
+        const trace::Drawn* header = in_view(grid, "header", grid_test::joined("c", last));
+        const trace::Drawn* cell = in_view(grid, "cell", grid_test::joined("v", last));
         ASSERT_NE(header, nullptr) << n;
         ASSERT_NE(cell, nullptr) << n;
         // Header and body stand in one column, and the last column ends the table.
@@ -142,7 +135,7 @@ TEST(GridWide, ADragFarRightChangesItsOwnColumn) {
     wheel_sideways(driver, app, -1e7f);
     const std::vector<float> before = app.column_widths;
     // The divider right of the second-last column's header cell.
-    const std::string label = "c" + std::to_string(40000 - 2);
+    const std::string label = grid_test::joined("c", std::to_string(40000 - 2));
     const trace::Drawn* header = trace::find("header", label);
     ASSERT_NE(header, nullptr);
     const std::size_t col = 40000 - 2;
