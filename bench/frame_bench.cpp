@@ -9,7 +9,12 @@
 // rows (a shorter list is the start of a longer one). Frames run through the test frame
 // driver: the real fonts and toolkit, texture uploads marked as done, no window or GPU, no
 // input. Prints figures only.
+//
+// Then wide tables of 50 rows: a frame of a 100,000-column table, at its left end, in
+// the middle and at its right end, against a frame of a 20-column table (target: at most
+// twice as long).
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <time.h>
 
 #include <algorithm>
@@ -89,6 +94,68 @@ FrameFigures measure_frames(test::FrameDriver& driver, App& app, int warmup, int
 std::size_t filter_column(const Header& header) {
     auto at = std::find(header.begin(), header.end(), "備考");
     return at != header.end() ? static_cast<std::size_t>(at - header.begin()) : header.size() - 1;
+}
+
+// `prefix` and six digits of `n`, so that every label of both tables is equally long.
+std::string six_digits(const char* prefix, std::size_t n) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06zu", n % 1000000);
+    std::string out = prefix;
+    out += digits;
+    return out;
+}
+
+// A table of `columns` columns and `rows` rows of short cells, as a load delivers it.
+LoadedDocument wide_document(std::size_t columns, std::size_t rows) {
+    LoadedDocument doc;
+    doc.path = "wide.csv";
+    doc.encoding = FileEncoding::Utf8;
+    for (std::size_t c = 0; c < columns; ++c) doc.header.push_back(six_digits("列", c + 1));
+    std::vector<std::string> cells(columns);
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns; ++c) cells[c] = six_digits("SKU-", r * 7 + c);
+        doc.rows.push_back(Row::from_cells(std::span<const std::string>(cells)));
+    }
+    return doc;
+}
+
+// Scrolls the grid's table sideways to `fraction` of its range (applied at the next frame).
+void scroll_grid_to(test::FrameDriver& driver, App& app, float fraction) {
+    ImGuiContext& g = *driver.context();
+    for (int i = 0; i < g.Tables.GetMapSize(); ++i)
+        if (ImGuiTable* t = g.Tables.TryGetMapData(i)) {
+            ImGui::SetCurrentContext(&g);
+            ImGui::SetScrollX(t->InnerWindow, t->InnerWindow->ScrollMax.x * fraction);
+        }
+    timed_frame(driver, app);
+    timed_frame(driver, app);
+}
+
+void wide_tables(test::FrameDriver& driver, App& app, int warmup, int frames) {
+    constexpr std::size_t rows = 50;
+    std::printf(
+        "\nwide tables of %zu rows, median of %d frames after %d warm-up frames; target: a "
+        "frame of 100,000 columns at most 2 x a frame of 20\n",
+        rows, frames, warmup);
+    apply_loaded_document(app, wide_document(20, rows));
+    const FrameFigures narrow = measure_frames(driver, app, warmup, frames);
+    std::printf("  %7d columns               median %6.3f ms  p90 %6.3f ms  vertices %d\n", 20,
+                narrow.median_ms, narrow.p90_ms, narrow.vertices);
+    apply_loaded_document(app, wide_document(100000, rows));
+    const FrameFigures first = measure_frames(driver, app, 0, 1);
+    std::printf("  %7d columns, first frame (widths measured)  %9.1f ms\n", 100000, first.first_ms);
+    double worst = 0;
+    for (float at : {0.0f, 0.5f, 1.0f}) {
+        scroll_grid_to(driver, app, at);
+        const FrameFigures f = measure_frames(driver, app, warmup, frames);
+        worst = std::max(worst, f.median_ms / narrow.median_ms);
+        std::printf(
+            "  %7d columns, scrolled %3.0f %%  median %6.3f ms  p90 %6.3f ms  vertices %d  "
+            "(%.2f x)\n",
+            100000, at * 100.0f, f.median_ms, f.p90_ms, f.vertices, f.median_ms / narrow.median_ms);
+    }
+    std::printf("  worst ratio %.2f x (target at most 2 x): %s\n", worst,
+                worst <= 2.0 ? "met" : "NOT met");
 }
 
 int usage() {
@@ -185,6 +252,7 @@ int main(int argc, char** argv) {
             largest[0].median_ms - smallest[0]->median_ms,
             largest[1].median_ms - smallest[1]->median_ms);
     }
+    wide_tables(driver, app, warmup, frames);
     std::fflush(stdout);
     std::_Exit(0);  // freeing a million rows proves nothing here
 }

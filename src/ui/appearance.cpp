@@ -234,6 +234,8 @@ void setup_appearance(ImGuiContext* context) {
     apply_font_size(13.0f);
     ImGuiIO& io = ImGui::GetIO();
     io.MouseDragThreshold = 10.0f;
+    // The toolkit's own double-click distance is 6 pixels; the click distance serves both.
+    io.MouseDoubleClickMaxDist = io.MouseDragThreshold;
     io.MouseDoubleClickTime = 0.5f;
 }
 

@@ -50,11 +50,11 @@ void outline(const CellBox& box, ImU32 color) {
 
 struct FieldState {
     std::string* text;
-    bool taking_focus;  // the field was not active when this frame's call began
+    bool taking_focus;  // the focus request activates the field in this frame's call
 };
 
-// Edits the std::string in place; when the field takes the focus its cursor goes to the
-// end of the text, nothing selected (the toolkit would select everything, and the first
+// Edits the std::string in place; when the focus request activates the field its cursor
+// goes to the end of the text, nothing selected (the toolkit would select everything, and the first
 // key typed would replace the whole cell).
 int field_callback(ImGuiInputTextCallbackData* data) {
     auto* field = static_cast<FieldState*>(data->UserData);
@@ -96,7 +96,11 @@ void in_grid_editor(App& app, CellEdit& edit, const CellBox& box) {
         edit.focus_pending = false;
     }
     const char* label = "##inline_edit";
-    FieldState field{&edit.text, ImGui::GetActiveID() != ImGui::GetID(label)};
+    // Only the focus request puts the cursor at the end: it activates the field through
+    // the toolkit's navigation some frames later. A click places it where it was made.
+    const ImGuiID field_id = ImGui::GetID(label);
+    FieldState field{&edit.text, ImGui::GetActiveID() != field_id &&
+                                     ImGui::GetCurrentContext()->NavActivateId == field_id};
     ImGui::InputText(label, edit.text.data(), edit.text.capacity() + 1,
                      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways,
                      field_callback, &field);
@@ -136,28 +140,33 @@ void row_number_cell(ImVec2 min, ImVec2 max, bool selected, std::size_t row) {
                width, width);
 }
 
+void fitted_grid_label(std::string_view kind, std::string_view text, ImVec2 min, ImVec2 max,
+                       float allowance, float size, ImU32 color) {
+    // One pass gives the width of every prefix, so the shortening measures nothing more.
+    static std::vector<float> prefixes;
+    measure_grid_prefixes(text, size, prefixes);
+    const float full = prefixes.back();
+    const ImVec2 pos(min.x + text_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f);
+    if (full <= allowance) {
+        grid_label(kind, text, pos, size, color, full, full);
+        return;
+    }
+    const float mark = measure_grid_text(ellipsis, size);
+    const std::string shown = fit_with_ellipsis(text, allowance, prefixes, mark);
+    grid_label(kind, shown, pos, size, color, measure_grid_text(shown, size), full);
+}
+
 void table_cell_text(ImVec2 min, ImVec2 max, bool selected, std::string_view text,
                      float font_size) {
     const ImU32 color = selected ? palette::white : palette::text_primary;
     const std::string preview = cell_preview_text(text, preview_limit);
-    const float allowance = max.x - min.x - text_allowance_margin;
-    // One pass gives the width of every prefix, so the shortening measures nothing more.
-    static std::vector<float> prefixes;
-    measure_grid_prefixes(preview, font_size, prefixes);
-    const float full = prefixes.back();
-    const ImVec2 pos(min.x + text_indent, min.y + (max.y - min.y - toolkit_font_size(font_size)) * 0.5f);
-    if (full <= allowance) {
-        grid_label("cell", preview, pos, font_size, color, full, full);
-        return;
-    }
-    const float mark = measure_grid_text(ellipsis, font_size);
-    const std::string shown = fit_with_ellipsis(preview, allowance, prefixes, mark);
-    grid_label("cell", shown, pos, font_size, color, measure_grid_text(shown, font_size), full);
+    fitted_grid_label("cell", preview, min, max, max.x - min.x - text_allowance_margin, font_size,
+                      color);
 }
 
 void table_body_rows(App& app, const std::vector<std::size_t>& shown,
-                     const std::vector<std::size_t>& visible, float row_height,
-                     const GridPointerInput& input) {
+                     const std::vector<std::size_t>& visible, const GridColumnWindow& columns,
+                     float row_height, const GridPointerInput& input) {
     ImGuiTable* table = ImGui::GetCurrentTable();
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     // The body's visible part: below the fixed header row, inside the scroll area.
@@ -165,7 +174,7 @@ void table_body_rows(App& app, const std::vector<std::size_t>& shown,
     const float view_bottom = window->InnerClipRect.Max.y;
 
     LaidOutRow laid;  // reused for every row: its cell list keeps its storage
-    laid.cells.reserve(visible.size());
+    laid.cells.reserve(columns.count);
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(shown.size()), row_height);
     while (clipper.Step()) {
@@ -183,6 +192,8 @@ void table_body_rows(App& app, const std::vector<std::size_t>& shown,
             laid.row = r;
             laid.cells.clear();
 
+            // The row-number cell is laid out also out of view: the click paths read its
+            // rectangle.
             ImGui::TableSetColumnIndex(0);
             const CellBox number = current_cell(top, row_height);
             if (selected) fill(number, palette::accent_blue);
@@ -190,8 +201,9 @@ void table_body_rows(App& app, const std::vector<std::size_t>& shown,
             laid.row_number_min = number.min;
             laid.row_number_max = number.max;
 
-            for (std::size_t p = 0; p < visible.size(); ++p) {
-                ImGui::TableSetColumnIndex(static_cast<int>(p + 1));
+            for (std::size_t p = columns.first; p < columns.first + columns.count; ++p) {
+                // A cell out of view is neither drawn nor hit.
+                if (!ImGui::TableSetColumnIndex(grid_column_slot(columns, p))) continue;
                 const CellBox box = current_cell(top, row_height);
                 if (selected) fill(box, palette::accent_blue);
                 if (app.current_hit && app.current_hit->row == r && app.current_hit->col == p)

@@ -9,14 +9,16 @@
 
 #include "app/app.h"
 #include "ui/grid_pointer.h"
+#include "ui/grid_widths.h"
 
 namespace mireldon {
 
 // Lays out one row of `row_height` per entry of `shown` (data-row indices) through the
 // current table, drawing only the rows in view, and runs each row's click paths.
+// Only the data columns of `columns` are drawn, each in its slot of the table.
 void table_body_rows(App& app, const std::vector<std::size_t>& shown,
-                     const std::vector<std::size_t>& visible, float row_height,
-                     const GridPointerInput& input);
+                     const std::vector<std::size_t>& visible, const GridColumnWindow& columns,
+                     float row_height, const GridPointerInput& input);
 
 // The row number (data-row index + 2) in the body text style.
 void row_number_cell(ImVec2 min, ImVec2 max, bool selected, std::size_t row);
@@ -29,5 +31,10 @@ void table_cell_text(ImVec2 min, ImVec2 max, bool selected, std::string_view tex
 // fitting a column to its content.
 void grid_label(std::string_view kind, std::string_view text, ImVec2 pos, float size, ImU32 color,
                 float text_width, float ideal_width);
+
+// A one-line label 8 points into the cell from `min` to `max`, centred vertically, shortened
+// by whole characters with "…" to `allowance`. The text holds no control characters.
+void fitted_grid_label(std::string_view kind, std::string_view text, ImVec2 min, ImVec2 max,
+                       float allowance, float size, ImU32 color);
 
 }  // namespace mireldon

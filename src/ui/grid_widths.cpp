@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 
 #include "model/utf8_scan.h"
 #include "ui/appearance.h"
@@ -23,6 +24,83 @@ float grid_total_width(const std::vector<float>& column_widths) {
     for (float w : column_widths) sum += w;
     return row_number_column_width + sum +
            grid_column_gap * static_cast<float>(column_widths.size() + 1);
+}
+
+namespace {
+// Whole points: the widths lie within 60..1200, so truncation is the floor.
+std::int32_t whole_width(float width) {
+    return static_cast<std::int32_t>(std::min(std::max(width, min_column_width), max_column_width));
+}
+
+// This runs over every column every frame: blocks of a fixed length, which the compiler
+// turns into vector code, then single columns.
+constexpr std::size_t pitch_block = 64;
+
+std::int64_t sum_of_widths(const float* widths, std::size_t count) {
+    std::int64_t sum = 0;
+    std::size_t i = 0;
+    for (; i + pitch_block <= count; i += pitch_block) {
+        std::int32_t block = 0;  // at most 64 x 1200
+        for (std::size_t k = 0; k < pitch_block; ++k) block += whole_width(widths[i + k]);
+        sum += block;
+    }
+    for (; i < count; ++i) sum += whole_width(widths[i]);
+    return sum;
+}
+
+// The sum of the pitches (width and gap) of columns [from, to).
+std::int64_t sum_of_pitches(const std::vector<float>& widths, std::size_t from, std::size_t to) {
+    return sum_of_widths(widths.data() + from, to - from) +
+           static_cast<std::int64_t>(grid_column_gap) * static_cast<std::int64_t>(to - from);
+}
+}  // namespace
+
+float grid_column_width(float width) { return static_cast<float>(whole_width(width)); }
+
+std::size_t grid_column_capacity(float view_width, std::size_t n) {
+    // The toolkit's table holds fewer than 512 columns, the row numbers and spacers included.
+    constexpr std::size_t most = 500;
+    const float pitch = min_column_width + grid_column_gap;
+    const auto fitting = static_cast<std::size_t>(std::max(0.0f, view_width) / pitch) + 2;
+    return std::min({n, fitting, most});
+}
+
+GridColumnWindow grid_column_window(const std::vector<float>& column_widths, double scroll_x,
+                                    std::size_t count) {
+    // Runs every frame over every column: whole points in integers, exact at any width.
+    const std::size_t n = column_widths.size();
+    count = std::min(count, n);
+    constexpr auto gap = static_cast<std::int64_t>(grid_column_gap);
+    auto pitch = [&](std::size_t i) { return whole_width(column_widths[i]) + gap; };
+    // Data columns start after the row numbers and their gap.
+    std::int64_t right = static_cast<std::int64_t>(row_number_column_width) + gap;
+    std::size_t first = 0;
+    std::int64_t before = 0;  // the pitches of the columns before `first`
+    // Whole blocks of columns left of the view first, then column by column.
+    while (first + pitch_block <= n) {
+        const std::int64_t pitches = sum_of_pitches(column_widths, first, first + pitch_block);
+        if (static_cast<double>(right + pitches) > scroll_x) break;
+        before += pitches;
+        right += pitches;
+        first += pitch_block;
+    }
+    while (first < n && static_cast<double>(right + pitch(first)) <= scroll_x) {
+        before += pitch(first);
+        right += pitch(first);
+        ++first;
+    }
+    while (first + count > n) {
+        --first;
+        before -= pitch(first);
+    }
+    const std::int64_t after = sum_of_pitches(column_widths, first + count, n);
+    GridColumnWindow w;
+    w.first = first;
+    w.count = count;
+    // A spacer column takes the gap of one column itself.
+    w.lead = first > 0 ? static_cast<double>(before - gap) : 0;
+    w.tail = first + count < n ? static_cast<double>(after - gap) : 0;
+    return w;
 }
 
 std::vector<float> automatic_column_widths(const Header& header, const Rows& rows,

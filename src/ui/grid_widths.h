@@ -20,6 +20,36 @@ float grid_header_height(float font_size);
 // 54 + the widths + one 6-point gap per column, the row-number column included.
 float grid_total_width(const std::vector<float>& column_widths);
 
+// The data columns the toolkit's table is given in a frame: `count` consecutive visible
+// positions from `first`, which cover the horizontal view; two spacer columns before and
+// after them keep the room of the others, so the scroll range spans every column.
+struct GridColumnWindow {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    double lead = 0;  // width of the spacer before `first`; 0 when first is 0
+    double tail = 0;  // width of the spacer after the last; 0 when it is the last column
+};
+
+// The table's columns: the row numbers, the spacer before, the data columns of the window,
+// the spacer after.
+inline constexpr int grid_first_data_slot = 2;
+inline int grid_column_slot(const GridColumnWindow& w, std::size_t position) {
+    return grid_first_data_slot + static_cast<int>(position - w.first);
+}
+
+// A width as the table lays it out: within 60..1200, whole points.
+float grid_column_width(float width);
+
+// How many data columns can meet a view `view_width` wide (each takes at least 66 points
+// with its gap), at most `n` and never beyond what the toolkit's table can hold.
+std::size_t grid_column_capacity(float view_width, std::size_t n);
+
+// The `count` columns starting with the first one that reaches past the view's left edge
+// at `scroll_x` (points from the table's left edge), moved back so that they end with
+// the last column when the view is near the right end.
+GridColumnWindow grid_column_window(const std::vector<float>& column_widths, double scroll_x,
+                                    std::size_t count);
+
 // One width per visible position of `column_order`: the header's width + 26 against the
 // 90th-percentile cell (+ 20) of the first 200 rows, clamped to 72..320. Every text is
 // measured through its 120-character preview.

@@ -3,9 +3,10 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <string_view>
+#include <utility>
 
+#include "model/utf8_scan.h"
 #include "ui/appearance.h"
 #include "ui/grid_body.h"
 #include "ui/grid_shown_rows.h"
@@ -19,37 +20,25 @@ namespace mireldon {
 namespace {
 
 constexpr const char* frame_id = "##grid_frame";
-constexpr const char* scroll_area_id = "##grid_hscroll";
 constexpr const char* table_id = "##grid_table";
 constexpr float label_indent = 8.0f;
+constexpr float frame_radius = 10.0f;
+// The frame's content stands this far inside its outline, so that no square corner of
+// the header, the rows or the scroll bars reaches past the rounded corners: a corner
+// inset by d on both sides lies inside a 1-point outline of radius r when
+// (r - d) * sqrt(2) <= r - 1.
+constexpr float frame_inset = 4.0f;
+// Header labels: the first line, at most this many characters of it.
+constexpr std::size_t header_preview_limit = 256;
 
-// The table scrolls vertically; the user may widen columns past the frame (the area
-// around it scrolls sideways); nothing of the table is written to the toolkit's ini.
-constexpr ImGuiTableFlags table_flags =
-    ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg | ImGuiTableFlags_Resizable |
-    ImGuiTableFlags_NoSavedSettings | ImGuiTableFlags_NoKeepColumnsVisible;
+// The table scrolls both ways itself, so that its vertical scroll bar stays at the
+// frame's right edge; the header row stays in place above the body and moves sideways
+// with it. Nothing of the table is written to the toolkit's ini.
+constexpr ImGuiTableFlags table_flags = ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY |
+                                        ImGuiTableFlags_RowBg | ImGuiTableFlags_Resizable |
+                                        ImGuiTableFlags_NoSavedSettings;
 
 float header_text_size() { return text_styles().body; }
-
-// The widths the table holds now for the data columns (what the user dragged), or the
-// cached ones before the table has its own.
-float live_total_width(const ImGuiTable* table, const std::vector<float>& cached) {
-    if (!table || table->ColumnsCount != static_cast<int>(cached.size()) + 1)
-        return grid_total_width(cached);
-    std::vector<float> live(cached.size());
-    for (std::size_t i = 0; i < cached.size(); ++i)
-        live[i] =
-            std::clamp(table->Columns[i + 1].WidthRequest, min_column_width, max_column_width);
-    return grid_total_width(live);
-}
-
-// Keeps every data column within 60..1200 whatever the user drags or fits.
-void clamp_column_widths(ImGuiTable* table) {
-    for (int i = 1; i < table->ColumnsCount; ++i) {
-        float& w = table->Columns[i].WidthRequest;
-        if (w > 0.0f) w = std::clamp(w, min_column_width, max_column_width);
-    }
-}
 
 std::optional<std::size_t> find_position(const std::vector<std::size_t>& shown,
                                          std::optional<std::size_t> row) {
@@ -60,12 +49,52 @@ std::optional<std::size_t> find_position(const std::vector<std::size_t>& shown,
     return static_cast<std::size_t>(it - shown.begin());
 }
 
-// The first line of a header text: a header cell shows one line, and a text cut at a
-// line end shows the mark that it goes on.
-std::string header_line(std::string_view text) {
-    const std::size_t end = text.find_first_of("\r\n");
-    if (end == std::string_view::npos) return std::string(text);
-    return std::string(text.substr(0, end)) + "\xE2\x80\xA6";
+// A width the user dragged or fitted in the last frame, as the table applies it when it
+// begins: each data column carries its visible position + 1 as its identifier and the
+// width it was declared with, so the change lands on its own column in `widths` whatever
+// the columns of this frame will be.
+void take_changed_widths(const ImGuiTable& table, std::vector<float>& widths) {
+    for (int k = grid_first_data_slot; k < table.ColumnsCount; ++k) {
+        const ImGuiTableColumn& c = table.Columns[k];
+        if (c.UserID == 0 || c.UserID > widths.size()) continue;
+        if (c.WidthRequest > 0.0f && c.WidthRequest != c.InitStretchWeightOrWidth)
+            widths[c.UserID - 1] = grid_column_width(c.WidthRequest);
+    }
+}
+
+// Declares the columns of this frame. A declared width is imposed on the table every
+// frame, since one slot of the table shows different columns as the view scrolls.
+void setup_columns(ImGuiTable& table, const GridColumnWindow& window,
+                   const std::vector<float>& widths) {
+    ImGui::TableSetupScrollFreeze(0, 1);
+    const ImGuiTableColumnFlags fixed =
+        ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize;
+    ImGui::TableSetupColumn("#", fixed, row_number_column_width);
+    auto spacer = [&](double width) {
+        ImGui::TableSetupColumn(nullptr, width > 0 ? fixed : fixed | ImGuiTableColumnFlags_Disabled,
+                                width > 0 ? static_cast<float>(width) : 1.0f);
+    };
+    spacer(window.lead);
+    for (std::size_t p = window.first; p < window.first + window.count; ++p)
+        ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed,
+                                grid_column_width(widths[p]), static_cast<ImGuiID>(p + 1));
+    spacer(window.tail);
+    for (int k = 0; k < table.ColumnsCount; ++k)
+        table.Columns[k].WidthRequest = table.Columns[k].InitStretchWeightOrWidth;
+}
+
+// The label of a header text: its first line, at most 256 characters of it, read from a
+// bounded prefix however long the text is; a cut shows "…" after the label.
+std::string header_label(std::string_view text) {
+    // 256 characters take at most 1,024 bytes; one byte more tells whether more follow.
+    const std::string_view head = text.substr(0, header_preview_limit * 4 + 1);
+    const std::size_t end = head.find_first_of("\r\n");
+    const std::string_view line = head.substr(0, end);
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < line.size(); i += decode_utf8(line, i).size) ++characters;
+    std::string label = cell_preview_text(line, header_preview_limit);
+    if (end != std::string_view::npos || characters > header_preview_limit) label += "\xE2\x80\xA6";
+    return label;
 }
 
 }  // namespace
@@ -94,9 +123,9 @@ void show_table_view(App& app, Ui&) {
 
     ImGui::PushStyleColor(ImGuiCol_ChildBg, palette::white);
     ImGui::PushStyleColor(ImGuiCol_Border, palette::line_gray);
-    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 10.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, frame_radius);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(frame_inset, frame_inset));
     const bool open =
         ImGui::BeginChild(frame_id, ImVec2(0.0f, 0.0f), ImGuiChildFlags_Borders,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
@@ -121,31 +150,22 @@ void table_area(App& app, const std::vector<std::size_t>& shown) {
     // On the platforms this runs on the command modifier is ctrl.
     const bool ctrl_or_command = io.KeyCtrl;
     const bool shift_held = io.KeyShift;
-    const float total_width = grid_total_width(app.column_widths);
 
-    // Only the width is the content's own: a vanishing content height keeps the area from
-    // ever scrolling vertically (the table inside does that).
-    ImGui::SetNextWindowContentSize(ImVec2(0.0f, FLT_MIN));
-    if (ImGui::BeginChild(scroll_area_id, ImVec2(0.0f, 0.0f), ImGuiChildFlags_None,
-                          ImGuiWindowFlags_HorizontalScrollbar))
-        table_view(total_width, app, target, header_height, row_height, app.column_order,
-                   app.header, shown, ctrl_or_command, shift_held);
-    ImGui::EndChild();
+    table_view(app, target, header_height, row_height, app.column_order, app.header, shown,
+               ctrl_or_command, shift_held);
     ImGui::PopStyleVar(3);
 }
 
-void table_view(float total_width, App& app, std::optional<std::size_t> scroll_target,
-                float header_height, float row_height, const std::vector<std::size_t>& visible,
-                const Header& header, const std::vector<std::size_t>& shown, bool ctrl_or_command,
-                bool shift_held) {
-    ImGuiWindow* area = ImGui::GetCurrentWindow();
+void table_view(App& app, std::optional<std::size_t> scroll_target, float header_height,
+                float row_height, const std::vector<std::size_t>& visible, const Header& header,
+                const std::vector<std::size_t>& shown, bool ctrl_or_command, bool shift_held) {
+    // The table's column count stays the same while the view only scrolls.
+    const std::size_t capacity =
+        grid_column_capacity(ImGui::GetContentRegionAvail().x, visible.size());
     const ImGuiID id = ImGui::GetID(table_id);
-    ImGuiTable* remembered = ImGui::TableFindByID(id);
     // The table would scale its widths when the font size changes; they stay as they are.
-    if (remembered) remembered->RefScale = ImGui::GetFontSize();
-    const float needed = std::max(total_width, live_total_width(remembered, app.column_widths)) +
-                         ImGui::GetStyle().ScrollbarSize;
-    const ImVec2 size(std::max(needed, area->InnerRect.GetWidth()), area->InnerRect.GetHeight());
+    if (ImGuiTable* remembered = ImGui::TableFindByID(id))
+        remembered->RefScale = ImGui::GetFontSize();
 
     const GridPointerInput input = grid_pointer_input(app, ctrl_or_command, shift_held);
 
@@ -157,39 +177,37 @@ void table_view(float total_width, App& app, std::optional<std::size_t> scroll_t
     // The dividers show only while hovered or dragged.
     ImGui::PushStyleColor(ImGuiCol_TableBorderStrong, palette::transparent);
     ImGui::PushStyleColor(ImGuiCol_TableBorderLight, palette::transparent);
-    if (ImGui::BeginTable(table_id, static_cast<int>(visible.size()) + 1, table_flags, size)) {
-        ImGui::TableSetupScrollFreeze(0, 1);
-        ImGui::TableSetupColumn("#",
-                                ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize,
-                                row_number_column_width);
-        for (float w : app.column_widths)
-            ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, w);
-        clamp_column_widths(ImGui::GetCurrentTable());
-        table_header_row(header, visible, header_height);
-        table_body_scope(app, shown, visible, row_height, input, scroll_target);
+    if (ImGui::BeginTable(table_id, static_cast<int>(capacity) + 3, table_flags)) {
+        ImGuiTable& table = *ImGui::GetCurrentTable();
+        take_changed_widths(table, app.column_widths);
+        // The scroll position is final for the frame once the table has begun.
+        const GridColumnWindow columns =
+            grid_column_window(app.column_widths, table.InnerWindow->Scroll.x, capacity);
+        setup_columns(table, columns, app.column_widths);
+        table_header_row(header, visible, columns, header_height);
+        table_body_scope(app, shown, visible, columns, row_height, input, scroll_target);
         ImGui::EndTable();
     }
     ImGui::PopStyleColor(5);
 }
 
 void table_header_row(const Header& header, const std::vector<std::size_t>& visible,
-                      float header_height) {
+                      const GridColumnWindow& columns, float header_height) {
     ImGui::TableNextRow(ImGuiTableRowFlags_Headers, header_height);
     const float top = ImGui::GetCurrentTable()->RowPosY1;
-    auto cell = [&](int column) {
-        ImGui::TableSetColumnIndex(column);
+    auto cell = [&](int column) -> std::optional<std::pair<ImVec2, ImVec2>> {
+        if (!ImGui::TableSetColumnIndex(column)) return std::nullopt;  // out of view
         const float left = ImGui::GetCursorScreenPos().x;
         const ImVec2 min(left, top),
             max(left + ImGui::GetContentRegionAvail().x, top + header_height);
         ImGui::GetWindowDrawList()->AddRectFilled(min, max, palette::control_gray);
+        trace::record("header_fill", "", min, max, 0.0f, palette::control_gray);
         return std::pair{min, max};
     };
-    auto [nmin, nmax] = cell(0);
-    row_number_header_cell(nmin, nmax);
-    for (std::size_t p = 0; p < visible.size(); ++p) {
-        auto [min, max] = cell(static_cast<int>(p + 1));
-        header_cell(min, max, header, visible[p]);
-    }
+    if (auto box = cell(0)) row_number_header_cell(box->first, box->second);
+    for (std::size_t p = columns.first; p < columns.first + columns.count; ++p)
+        if (auto box = cell(grid_column_slot(columns, p)))
+            header_cell(box->first, box->second, header, visible[p]);
 }
 
 void row_number_header_cell(ImVec2 min, ImVec2 max) {
@@ -201,22 +219,27 @@ void row_number_header_cell(ImVec2 min, ImVec2 max) {
 
 void header_cell(ImVec2 min, ImVec2 max, const Header& header, std::size_t column) {
     const float size = header_text_size();
-    const std::string line = column < header.size() ? header_line(header[column]) : std::string();
-    const auto measure = [size](std::string_view t) { return measure_grid_text(t, size); };
-    const float full = measure(line);
-    const std::string shown = fit_with_ellipsis(line, max.x - min.x - label_indent, measure);
-    // Strong text: the text colour of pressed widgets.
-    grid_label("header", shown, ImVec2(min.x + label_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f),
-               size, palette::white, measure(shown), full);
+    const std::string label = column < header.size() ? header_label(header[column]) : std::string();
+    static std::vector<float> prefixes;
+    measure_grid_prefixes(label, size, prefixes);
+    const float full = prefixes.back();
+    const float mark = measure_grid_text("\xE2\x80\xA6", size);
+    const std::string shown =
+        fit_with_ellipsis(label, max.x - min.x - label_indent, prefixes, mark);
+    grid_label("header", shown,
+               ImVec2(min.x + label_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f),
+               size, palette::text_primary, measure_grid_text(shown, size), full);
 }
 
 void table_body_scope(App& app, const std::vector<std::size_t>& shown,
-                      const std::vector<std::size_t>& visible, float row_height,
-                      const GridPointerInput& input, std::optional<std::size_t> scroll_target) {
-    table_body_rows(app, shown, visible, row_height, input);
+                      const std::vector<std::size_t>& visible, const GridColumnWindow& columns,
+                      float row_height, const GridPointerInput& input,
+                      std::optional<std::size_t> scroll_target) {
+    table_body_rows(app, shown, visible, columns, row_height, input);
     if (!scroll_target) return;
     // Taken once: the toolkit applies it at the next frame and keeps it within range.
-    const float view = ImGui::GetWindowHeight() - grid_header_height(app.font_size);
+    const float view =
+        ImGui::GetCurrentWindow()->InnerRect.GetHeight() - grid_header_height(app.font_size);
     ImGui::SetScrollY(std::max(0.0f, centred_scroll(*scroll_target, row_height, view)));
 }
 

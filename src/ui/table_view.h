@@ -1,5 +1,5 @@
-// The grid of the open table: its frame, the horizontal scroll area, the table with its
-// header row and body, the automatic column widths and the scroll to a requested row.
+// The grid of the open table: its frame, the table with its header row and body (which
+// scrolls both ways), the automatic column widths and the scroll to a requested row.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "ui/grid_pointer.h"
+#include "ui/grid_widths.h"
 #include "ui/layout.h"
 
 namespace mireldon {
@@ -16,17 +17,17 @@ void show_table_view(App& app, Ui& ui);
 
 // The steps below run inside show_table_view, in this order, every frame.
 void table_area(App& app, const std::vector<std::size_t>& shown);
-void table_view(float total_width, App& app, std::optional<std::size_t> scroll_target,
-                float header_height, float row_height, const std::vector<std::size_t>& visible,
-                const Header& header, const std::vector<std::size_t>& shown, bool ctrl_or_command,
-                bool shift_held);
+void table_view(App& app, std::optional<std::size_t> scroll_target, float header_height,
+                float row_height, const std::vector<std::size_t>& visible, const Header& header,
+                const std::vector<std::size_t>& shown, bool ctrl_or_command, bool shift_held);
 void table_header_row(const Header& header, const std::vector<std::size_t>& visible,
-                      float header_height);
+                      const GridColumnWindow& columns, float header_height);
 void row_number_header_cell(ImVec2 min, ImVec2 max);
 void header_cell(ImVec2 min, ImVec2 max, const Header& header, std::size_t column);
 void table_body_scope(App& app, const std::vector<std::size_t>& shown,
-                      const std::vector<std::size_t>& visible, float row_height,
-                      const GridPointerInput& input, std::optional<std::size_t> scroll_target);
+                      const std::vector<std::size_t>& visible, const GridColumnWindow& columns,
+                      float row_height, const GridPointerInput& input,
+                      std::optional<std::size_t> scroll_target);
 void no_columns_message(ImVec2 min, ImVec2 max);
 
 // The scroll offset that centres body row `position` in a body view of `view_height`

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "grid_test_util.h"
+#include "ui/grid_widths.h"
 #include "ui/palette.h"
 
 namespace mireldon {
@@ -96,6 +97,22 @@ TEST(InGridEditor, EnterEndsTheEditAlsoWithoutTheFocus) {
     e.press({ImGuiKey_Enter});
     EXPECT_FALSE(e.app.inline_edit.has_value());
     EXPECT_EQ(e.app.rows[0][1], "x");
+}
+
+TEST(InGridEditor, AClickPlacesTheCaretWhereItWasMade) {
+    Editing e;
+    e.app.inline_edit = CellEdit{"banana", "banana", 1, 1, false};  // open, never focused
+    e.driver.frames(e.app, 2);
+    const auto editors = drawn("editor");
+    ASSERT_EQ(editors.size(), 1u);
+    // Just after "ban": the field's 6-point margin, then the text at the body size.
+    const float x = editors[0].min.x + 6.0f + measure_grid_text("ban", 13.0f) + 1.0f;
+    e.driver.click(e.app, ImVec2(x, grid_test::centre_y(editors[0])));
+    e.driver.chars("X");
+    e.driver.frame(e.app);
+    ASSERT_TRUE(e.app.inline_edit.has_value());
+    EXPECT_EQ(e.app.inline_edit->text, "banXana");
+    EXPECT_TRUE(e.app.actions.empty());
 }
 
 TEST(InGridEditor, LosingTheFocusCommits) {

@@ -62,6 +62,24 @@ TEST(GridPointer, ClicksDoubleClicksAndTripleClicks) {
     EXPECT_FALSE(in.double_clicked);
 }
 
+TEST(GridPointer, TheSecondPressMayLieWithinTheClickDistance) {
+    struct Case {
+        float apart;  // points between the two presses
+        bool double_clicked;
+    };
+    for (const Case& c : {Case{0, true}, Case{8, true}, Case{9.5f, true}, Case{11, false}}) {
+        Pointer p;
+        p.move(at);
+        p.button(0, true);
+        p.button(0, false);
+        p.move(ImVec2(at.x + c.apart, at.y));
+        p.button(0, true);
+        const GridPointerInput in = p.button(0, false);
+        EXPECT_TRUE(in.primary_released) << c.apart;
+        EXPECT_EQ(in.double_clicked, c.double_clicked) << c.apart;
+    }
+}
+
 TEST(GridPointer, SlowSecondClickIsNoDoubleClick) {
     Pointer p;
     p.move(at);

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app.h"
@@ -37,10 +38,18 @@ inline App table_app(test::FrameDriver& driver, Header header, const Cells& cell
     return app;
 }
 
+// `a` followed by `b`. Not `"r" + std::to_string(i)`: GCC 12 warns falsely (-Wrestrict)
+// on that operator+ in optimised builds.
+inline std::string joined(std::string_view a, std::string_view b) {
+    std::string out(a);
+    out += b;
+    return out;
+}
+
 // `n` rows of one cell each: "r0", "r1", ...
 inline Cells numbered_rows(std::size_t n) {
     Cells cells;
-    for (std::size_t i = 0; i < n; ++i) cells.push_back({"r" + std::to_string(i)});
+    for (std::size_t i = 0; i < n; ++i) cells.push_back({joined("r", std::to_string(i))});
     return cells;
 }
 

@@ -45,6 +45,19 @@ bool striped(const std::vector<Span>& stripes, float y) {
     return false;
 }
 
+// The body's visible part: from the fixed header row's bottom to the table's bottom.
+struct Body {
+    float top, bottom;
+};
+
+Body grid_body(test::FrameDriver& driver, float header_height) {
+    ImGuiContext& g = *driver.context();
+    for (int i = 0; i < g.Tables.GetMapSize(); ++i)
+        if (ImGuiTable* t = g.Tables.TryGetMapData(i))
+            return {t->OuterRect.Min.y + header_height, t->OuterRect.Max.y};
+    return {0, 0};
+}
+
 TEST(GridView, RowNumbersFollowTheDataRowUnderTheFilter) {
     fake::reset();
     test::FrameDriver driver;
@@ -94,7 +107,9 @@ TEST(GridView, EvenPositionsAreStripedAlsoWhenScrolled) {
         const auto numbers = drawn("rownum");
         ASSERT_GT(numbers.size(), 10u);
         const std::vector<std::size_t> shown = shown_row_indices(app.rows, app.blank_filter);
+        const Body body = grid_body(driver, 32.0f);
         for (const trace::Drawn& n : numbers) {
+            if (centre_y(n) >= body.bottom) continue;  // laid out, but its middle is cut off
             const std::size_t row = std::stoul(n.text) - 2;
             const auto position = static_cast<std::size_t>(
                 std::find(shown.begin(), shown.end(), row) - shown.begin());
@@ -126,7 +141,7 @@ TEST(GridView, SelectedRowsAreFilledAndWhite) {
     const std::vector<Case> cases = {
         {"rownum", "2", palette::text_secondary}, {"rownum", "3", palette::white},
         {"cell", "x0", palette::text_primary},    {"cell", "y1", palette::white},
-        {"header", "#", palette::text_secondary}, {"header", "a", palette::white},
+        {"header", "#", palette::text_secondary}, {"header", "a", palette::text_primary},
     };
     for (const Case& c : cases) {
         const trace::Drawn* d = trace::find(c.kind, c.text);
@@ -187,6 +202,33 @@ TEST(GridView, HeaderLabelsAreOneLineAndShortened) {
     EXPECT_EQ(d->size, 13.0f);
 }
 
+TEST(GridView, AHeaderOfTenMegabytesIsShownFromABoundedPrefix) {
+    fake::reset();
+    test::FrameDriver driver(1800, 760);  // all three columns in view
+    // A narrow letter: 256 of them and the mark fit into the widest column.
+    const std::string huge(10u << 20, 'i');
+    App app = grid_test::table_app(driver, {huge, grid_test::joined("x\n", huge), huge},
+                                   {{"1", "2", "3"}});
+    app.column_widths = {1200, 320, 100};
+    app.widths_dirty = false;
+    const std::string label = std::string(256, 'i') + "…";
+    ASSERT_LT(measure_grid_text(label, 13.0f), 1200.0f - 8.0f);
+    driver.frames(app, 2);
+    const std::vector<std::string> labels = texts("header");
+    ASSERT_EQ(labels.size(), 4u);
+    // At most 256 characters of the first line, and the mark that the text goes on.
+    EXPECT_EQ(labels[1], label);
+    EXPECT_EQ(labels[2], "x…");
+    // A narrow column shortens that prefix further.
+    EXPECT_LT(labels[3].size(), 256u);
+    EXPECT_EQ(labels[3].substr(labels[3].size() - 3), "…");
+    // Measuring the widths reads a prefix of 120 characters.
+    app.widths_dirty = true;
+    driver.frames(app, 2);
+    EXPECT_EQ(app.column_widths[0],
+              std::clamp(measure_grid_text(std::string(120, 'i'), 12.0f) + 26.0f, 72.0f, 320.0f));
+}
+
 TEST(GridView, NoVisibleColumnShowsOnlyTheMessageCentred) {
     fake::reset();
     test::FrameDriver driver;
@@ -238,12 +280,13 @@ TEST(GridView, ColumnWidthsStayWithinTheirRangeWhenDragged) {
         ASSERT_EQ(fills.size(), 3u);
         EXPECT_FLOAT_EQ(fills[c.column].max.x - fills[c.column].min.x, c.width)
             << "column " << c.column << " dragged by " << c.dx;
-        // The cached automatic widths are not what the user dragged.
-        EXPECT_EQ(app.column_widths, (std::vector<float>{100, 100}));
+        // The drag changed its own column's width and no other.
+        EXPECT_EQ(app.column_widths, (std::vector<float>{c.column == 1 ? c.width : 100, 100}))
+            << "column " << c.column << " dragged by " << c.dx;
     }
 }
 
-TEST(GridView, DraggedWidthsStayWhileTheColumnCountStays) {
+TEST(GridView, DraggedWidthsStayUntilTheWidthsAreMeasuredAgain) {
     fake::reset();
     test::FrameDriver driver;
     App app = grid_test::table_app(driver, {"a", "b"}, {{"1", "2"}});
@@ -253,32 +296,22 @@ TEST(GridView, DraggedWidthsStayWhileTheColumnCountStays) {
     driver.frames(app, 2);
     drag_divider(driver, app, drawn("fill")[1], 50);
     ASSERT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 150.0f);
-    // New automatic widths with the same number of columns: the dragged width stays; a
-    // font-size change does not scale it either.
-    app.column_widths = {200, 80};
+    EXPECT_EQ(app.column_widths, (std::vector<float>{150, 100}));
+    // A font-size change does not scale them.
     app.font_size = 20.0f;
     apply_font_size(20.0f);
     driver.frames(app, 3);
     EXPECT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 150.0f);
     EXPECT_FLOAT_EQ(drawn("fill")[2].max.x - drawn("fill")[2].min.x, 100.0f);
-    // Another number of columns: the new automatic widths take effect.
+    // Widths measured again (another document, other columns) take effect at once.
+    app.column_widths = {200, 80};
+    driver.frames(app, 2);
+    EXPECT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 200.0f);
+    EXPECT_FLOAT_EQ(drawn("fill")[2].max.x - drawn("fill")[2].min.x, 80.0f);
     app.column_order = {0};
     app.column_widths = {90};
     driver.frames(app, 2);
     EXPECT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 90.0f);
-}
-
-// The body's visible part: from the fixed header row's bottom to the table's bottom.
-struct Body {
-    float top, bottom;
-};
-
-Body grid_body(test::FrameDriver& driver, float header_height) {
-    ImGuiContext& g = *driver.context();
-    for (int i = 0; i < g.Tables.GetMapSize(); ++i)
-        if (ImGuiTable* t = g.Tables.TryGetMapData(i))
-            return {t->OuterRect.Min.y + header_height, t->OuterRect.Max.y};
-    return {0, 0};
 }
 
 TEST(GridView, ScrollToRowCentresTheRowOnce) {

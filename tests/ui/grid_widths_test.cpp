@@ -112,6 +112,42 @@ TEST(GridWidths, HeightsAndTotalWidth) {
     EXPECT_EQ(grid_total_width({}), 60.0f);
 }
 
+TEST(GridWidths, TheColumnWindowCoversTheViewAndKeepsTheRoomOfTheOthers) {
+    // Ten columns of 100 (pitch 106, the first one starting at 60), four in the window.
+    const std::vector<float> widths(10, 100.0f);
+    struct Case {
+        double scroll_x;
+        std::size_t first;
+        double lead, tail;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 0, 6 * 106 - 6},
+        {165.9, 0, 0, 6 * 106 - 6},      // column 0 still reaches into the view
+        {166, 1, 106 - 6, 5 * 106 - 6},  // column 0 ends exactly at the view's left edge
+        {500, 4, 4 * 106 - 6, 2 * 106 - 6},
+        {700, 6, 6 * 106 - 6, 0},  // near the right end the window ends with the last
+        {1e9, 6, 6 * 106 - 6, 0},
+    };
+    for (const Case& c : cases) {
+        const GridColumnWindow w = grid_column_window(widths, c.scroll_x, 4);
+        EXPECT_EQ(w.first, c.first) << c.scroll_x;
+        EXPECT_EQ(w.count, 4u) << c.scroll_x;
+        EXPECT_EQ(w.lead, c.lead) << c.scroll_x;
+        EXPECT_EQ(w.tail, c.tail) << c.scroll_x;
+        // Spacers and window together take the room of all columns.
+        const double room = (w.lead > 0 ? w.lead + 6 : 0) + 4 * 106 + (w.tail > 0 ? w.tail + 6 : 0);
+        EXPECT_EQ(room, 10 * 106) << c.scroll_x;
+    }
+    // Widths are laid out in whole points within 60..1200.
+    const GridColumnWindow w = grid_column_window({20.0f, 1500.0f, 80.7f, 90.0f}, 0, 1);
+    EXPECT_EQ(w.tail, (1200 + 6) + (80 + 6) + (90 + 6) - 6);
+    // More columns than the table has make the window all of them.
+    EXPECT_EQ(grid_column_window(widths, 0, 40).count, 10u);
+    EXPECT_EQ(grid_column_capacity(1280.0f, 100000), 1280 / 66 + 2u);
+    EXPECT_EQ(grid_column_capacity(1280.0f, 5), 5u);
+    EXPECT_LT(grid_column_capacity(1e6f, 100000), 510u);
+}
+
 // The drawn rows: consecutive row labels stand one row height apart, and the first one
 // lies a header height plus half a row below the header label's centre line less half
 // a header.

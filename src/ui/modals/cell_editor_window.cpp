@@ -67,10 +67,13 @@ CellEditorSizes cell_editor_sizes(float s, ImVec2 main) {
 void editor_note_label(std::string_view hint, float s, float box_height) {
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const ImVec2 box(ImGui::GetContentRegionAvail().x, box_height);
-    ImGui::GetWindowDrawList()->AddText(text_font(), s, pos, palette::text_secondary, hint.data(),
-                                        hint.data() + hint.size());
+    const float toolkit_size = toolkit_font_size(s);
+    ImGui::GetWindowDrawList()->AddText(text_font(), toolkit_size, pos, palette::text_secondary,
+                                        hint.data(), hint.data() + hint.size());
     const float width =
-        text_font()->CalcTextSizeA(s, FLT_MAX, 0.0f, hint.data(), hint.data() + hint.size()).x;
+        text_font()
+            ->CalcTextSizeA(toolkit_size, FLT_MAX, 0.0f, hint.data(), hint.data() + hint.size())
+            .x;
     trace::record("label", hint, pos, ImVec2(pos.x + width, pos.y + s), s, palette::text_secondary);
     ImGui::Dummy(box);
 }

@@ -1,0 +1,223 @@
+// Tables of any width in real frames: every column reachable by scrolling, header and body
+// moving sideways together, a drag far to the right changing its own column, the
+// vertical scroll bar at the frame's right edge, the content inside the rounded outline.
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+
+#include "grid_test_util.h"
+#include "ui/grid_widths.h"
+
+namespace mireldon {
+namespace {
+
+using grid_test::drawn;
+
+// A header of `n` columns "c0", "c1", ... and `rows` rows whose cells name their column.
+App wide_app(test::FrameDriver& driver, std::size_t n, std::size_t rows) {
+    Header header;
+    header.reserve(n);
+    for (std::size_t c = 0; c < n; ++c) header.push_back(grid_test::joined("c", std::to_string(c)));
+    grid_test::Cells cells(rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+        cells[r].reserve(n);
+        for (std::size_t c = 0; c < n; ++c)
+            cells[r].push_back(grid_test::joined("v", std::to_string(c)));
+    }
+    return grid_test::table_app(driver, std::move(header), cells);
+}
+
+// The grid's frame and its table, as the toolkit holds them after a frame.
+struct Grid {
+    ImGuiWindow* frame = nullptr;
+    ImGuiTable* table = nullptr;
+};
+
+Grid grid_of(test::FrameDriver& driver) {
+    ImGuiContext& g = *driver.context();
+    Grid grid;
+    for (ImGuiWindow* w : g.Windows)
+        if (std::string_view(w->Name).find("##grid_frame") != std::string_view::npos && !grid.frame)
+            grid.frame = w;
+    for (int i = 0; i < g.Tables.GetMapSize(); ++i)
+        if (ImGuiTable* t = g.Tables.TryGetMapData(i)) grid.table = t;
+    return grid;
+}
+
+// Scrolls sideways with the wheel over the grid, by far more than the table is wide
+// (negative: to the right).
+void wheel_sideways(test::FrameDriver& driver, App& app, float notches) {
+    driver.mouse_move(ImVec2(600.0f, 400.0f));
+    driver.frame(app);
+    ImGui::SetCurrentContext(driver.context());
+    ImGui::GetIO().AddMouseWheelEvent(notches, 0.0f);
+    driver.frames(app, 3);
+}
+
+// The drawn label of `kind` with this text whose whole box lies in the table's view.
+const trace::Drawn* in_view(const Grid& grid, std::string_view kind, std::string_view text) {
+    const ImRect view = grid.table->InnerWindow->InnerClipRect;
+    for (const trace::Drawn& d : trace::frame)
+        if (d.kind == kind && d.text == text && d.min.x >= view.Min.x && d.max.x <= view.Max.x &&
+            d.min.y >= view.Min.y && d.max.y <= view.Max.y)
+            return &d;
+    return nullptr;
+}
+
+TEST(GridWide, EveryColumnIsReachedByScrolling) {
+    for (std::size_t n : {std::size_t{513}, std::size_t{40000}, std::size_t{100000}}) {
+        fake::reset();
+        test::FrameDriver driver;
+        App app = wide_app(driver, n, 2);
+        driver.frames(app, 2);
+        Grid grid = grid_of(driver);
+        ASSERT_NE(grid.table, nullptr) << n;
+        // The toolkit's table holds only what the view needs.
+        EXPECT_LT(grid.table->ColumnsCount, 40) << n;
+        EXPECT_NE(in_view(grid, "header", "c0"), nullptr) << n;
+        EXPECT_NE(in_view(grid, "cell", "v0"), nullptr) << n;
+        const std::string last = std::to_string(n - 1);
+        EXPECT_EQ(in_view(grid, "header", grid_test::joined("c", last)), nullptr) << n;
+
+        // The scroll range spans every column at its width; the last has no gap after it.
+        double total = row_number_column_width;
+        for (float w : app.column_widths) total += grid_column_gap + std::floor(w);
+        EXPECT_NEAR(grid.table->InnerWindow->ContentSize.x, total, 1.0) << n;
+
+        wheel_sideways(driver, app, -1e7f);
+        grid = grid_of(driver);
+        EXPECT_EQ(grid.table->InnerWindow->Scroll.x, grid.table->InnerWindow->ScrollMax.x) << n;
+        const trace::Drawn* header = in_view(grid, "header", grid_test::joined("c", last));
+        const trace::Drawn* cell = in_view(grid, "cell", grid_test::joined("v", last));
+        ASSERT_NE(header, nullptr) << n;
+        ASSERT_NE(cell, nullptr) << n;
+        // Header and body stand in one column, and the last column ends the table.
+        EXPECT_FLOAT_EQ(header->min.x, cell->min.x) << n;
+        EXPECT_EQ(in_view(grid, "header", "c0"), nullptr) << n;
+
+        // Back at the left end the first column shows again.
+        wheel_sideways(driver, app, 1e7f);
+        grid = grid_of(driver);
+        EXPECT_EQ(grid.table->InnerWindow->Scroll.x, 0.0f) << n;
+        EXPECT_NE(in_view(grid, "header", "c0"), nullptr) << n;
+    }
+}
+
+TEST(GridWide, AMiddleColumnStandsWhereItsWidthsPutIt) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = wide_app(driver, 40000, 1);
+    driver.frames(app, 2);
+    // Scrolled to column 20,000's left edge, it stands at the view's left edge.
+    const std::size_t target = 20000;
+    double left = row_number_column_width + grid_column_gap;
+    for (std::size_t i = 0; i < target; ++i) left += std::floor(app.column_widths[i]) + 6.0;
+    Grid grid = grid_of(driver);
+    ImGui::SetCurrentContext(driver.context());
+    ImGui::SetScrollX(grid.table->InnerWindow, static_cast<float>(left));
+    driver.frames(app, 2);
+    grid = grid_of(driver);
+    const trace::Drawn* header = in_view(grid, "header", "c20000");
+    ASSERT_NE(header, nullptr);
+    // The label stands 8 points into its cell.
+    const float view_left = grid.table->InnerWindow->Pos.x;
+    EXPECT_NEAR(header->min.x - view_left, 8.0f, 1.0f);
+    EXPECT_NE(in_view(grid, "header", "c20001"), nullptr);
+    EXPECT_EQ(in_view(grid, "header", "c19999"), nullptr);
+}
+
+TEST(GridWide, ADragFarRightChangesItsOwnColumn) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = wide_app(driver, 40000, 1);
+    driver.frames(app, 2);
+    wheel_sideways(driver, app, -1e7f);
+    const std::vector<float> before = app.column_widths;
+    // The divider right of the second-last column's header cell.
+    const std::string label = grid_test::joined("c", std::to_string(40000 - 2));
+    const trace::Drawn* header = trace::find("header", label);
+    ASSERT_NE(header, nullptr);
+    const std::size_t col = 40000 - 2;
+    std::vector<trace::Drawn> fills = drawn("header_fill");
+    const trace::Drawn* cell = nullptr;
+    for (const trace::Drawn& f : fills)
+        if (f.min.x < header->min.x && f.max.x > header->min.x) cell = &f;
+    ASSERT_NE(cell, nullptr);
+    const ImVec2 at(cell->max.x + grid_column_gap * 0.5f, cell->min.y + 10.0f);
+    driver.mouse_move(at);
+    driver.frame(app);
+    driver.mouse_button(0, true);
+    driver.frame(app);
+    for (int i = 1; i <= 4; ++i) {
+        driver.mouse_move(ImVec2(at.x + 5.0f * static_cast<float>(i), at.y));
+        driver.frame(app);
+    }
+    driver.mouse_button(0, false);
+    driver.frames(app, 3);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (i == col)
+            EXPECT_FLOAT_EQ(app.column_widths[i], std::floor(before[i]) + 20.0f);
+        else if (app.column_widths[i] != before[i])
+            ADD_FAILURE() << "column " << i << " changed too";
+    }
+}
+
+// The vertical scroll bar's rectangle of the table, and the frame's inner right edge.
+TEST(GridWide, TheVerticalScrollBarStaysAtTheFramesRightEdge) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = wide_app(driver, 60, 200);
+    driver.frames(app, 2);
+    for (float notches : {0.0f, -1e7f, 1e7f}) {
+        if (notches != 0.0f) wheel_sideways(driver, app, notches);
+        const Grid grid = grid_of(driver);
+        ImGuiWindow* body = grid.table->InnerWindow;
+        ASSERT_TRUE(body->ScrollbarY) << notches;
+        ASSERT_TRUE(body->ScrollbarX) << notches;
+        EXPECT_EQ(body->Scroll.x, notches < 0 ? body->ScrollMax.x : 0.0f) << notches;
+        const ImRect bar = ImGui::GetWindowScrollbarRect(body, ImGuiAxis_Y);
+        const float frame_right = grid.frame->Rect().Max.x;
+        EXPECT_LE(bar.Max.x, frame_right) << notches;
+        EXPECT_GE(bar.Max.x, frame_right - 6.0f) << notches;
+        // Its grab is drawn there.
+        const ImU32 grab = ImGui::GetColorU32(ImGuiCol_ScrollbarGrab);
+        bool drawn_there = false;
+        for (const ImDrawVert& v : body->DrawList->VtxBuffer)
+            if (v.col == grab && v.pos.x > bar.Min.x && v.pos.x <= bar.Max.x) drawn_there = true;
+        EXPECT_TRUE(drawn_there) << notches;
+    }
+}
+
+// Whether `p` lies inside the frame's outline: a rectangle with corners of radius 10 whose
+// 1-point line lies inside it.
+bool inside_outline(const ImRect& frame, ImVec2 p) {
+    const float r = 10.0f, line = 1.0f;
+    if (p.x < frame.Min.x + line || p.x > frame.Max.x - line || p.y < frame.Min.y + line ||
+        p.y > frame.Max.y - line)
+        return false;
+    const float cx = std::clamp(p.x, frame.Min.x + r, frame.Max.x - r);
+    const float cy = std::clamp(p.y, frame.Min.y + r, frame.Max.y - r);
+    return std::hypot(p.x - cx, p.y - cy) <= r - line;
+}
+
+TEST(GridWide, TheContentStaysInsideTheRoundedOutline) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = wide_app(driver, 60, 200);
+    driver.frames(app, 2);
+    const Grid grid = grid_of(driver);
+    const ImRect frame = grid.frame->Rect();
+    // The table with its scroll bars, and the header's square corner.
+    const ImRect table = grid.table->OuterRect;
+    for (ImVec2 corner :
+         {table.Min, table.Max, ImVec2(table.Min.x, table.Max.y), ImVec2(table.Max.x, table.Min.y)})
+        EXPECT_TRUE(inside_outline(frame, corner)) << corner.x << "," << corner.y;
+    const std::vector<trace::Drawn> header = drawn("header_fill");
+    ASSERT_FALSE(header.empty());
+    EXPECT_TRUE(inside_outline(frame, header.front().min));
+    EXPECT_LE(header.front().min.x - frame.Min.x, 5.0f);  // no more margin than it needs
+}
+
+}  // namespace
+}  // namespace mireldon
