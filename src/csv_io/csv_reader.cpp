@@ -1,5 +1,6 @@
 #include "csv_io/csv_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -185,8 +186,10 @@ CsvReadResult read_csv_in_place(std::span<char> text, std::shared_ptr<const void
                             static_cast<std::uint32_t>(e - b)};
             }
         });
-        for (std::size_t i = count; i < width; ++i) spans[i] = {0, 0};
-        table.rows.push_back(Row::view_into(row_keep, base, spans, &holder->arena));
+        // Missing trailing cells are not stored: they read as empty.
+        const std::size_t stored = std::min(count, width);
+        table.rows.push_back(Row::view_into(
+            row_keep, base, std::span<const Row::Span>(spans.data(), stored), &holder->arena));
         p = r.next;
     }
 

@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxRecordBytes = 0xFFFFFFFFu;
 struct CsvTable {
     bool has_records = false;  // false: the text held no record at all
     Header header;             // the first record
-    Rows rows;                 // the other records, each with exactly header.size() cells
+    Rows rows;                 // the other records, each with at most header.size() cells
 };
 
 struct CsvReadError {

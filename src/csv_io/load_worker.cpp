@@ -58,46 +58,59 @@ class FileHandle {
     int fd_;
 };
 
+constexpr const char* kNotRegular = "通常のファイルではないため読み込めません";
+constexpr const char* kChangedWhileRead = "読み込み中にファイルが変更されました";
+
+bool same_file_state(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 // Reads the whole file into `out`, sending a progress value per chunk.
 // Returns the error text on failure.
 std::optional<std::string> read_file(LoadSender& tx, const std::filesystem::path& path,
-                                     BigBuffer& out) {
+                                     BigBuffer& out, const LoadOptions& options) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return os_error_text(errno);
-    const auto size = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
+    if (S_ISDIR(st.st_mode)) return os_error_text(EISDIR);
+    // A FIFO would block in open and a device may never end: only regular files
+    // are read, and they are never opened otherwise.
+    if (!S_ISREG(st.st_mode)) return std::string(kNotRegular);
 
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, in case the name was replaced by a FIFO since the test above.
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) return os_error_text(errno);
+    struct stat start {};
+    if (::fstat(file.get(), &start) != 0) return os_error_text(errno);
+    if (S_ISDIR(start.st_mode)) return os_error_text(EISDIR);
+    if (!S_ISREG(start.st_mode)) return std::string(kNotRegular);
+    const auto size = static_cast<std::uint64_t>(start.st_size > 0 ? start.st_size : 0);
 
     // Sized once for the whole file, so the bytes never move; the 16 spare
-    // bytes let the final read find the end without growing the buffer.
+    // bytes let the final read find the end. A read past the size means the
+    // file grew, which fails the load below.
     out.reserve(static_cast<std::size_t>(size) + 16);
-    std::unique_ptr<char[]> spill;  // for reads past the reservation (the file grew)
     std::uint64_t total = 0;
     for (;;) {
+        const std::size_t room = std::min(kChunk, out.capacity() - out.size());
         ssize_t n;
-        const bool direct = out.capacity() - out.size() >= kChunk;
-        char* into = nullptr;
-        if (direct) {
-            into = out.data() + out.size();
-        } else {
-            if (!spill) spill = std::make_unique<char[]>(kChunk);
-            into = spill.get();
-        }
         do {
-            n = ::read(file.get(), into, kChunk);
+            n = ::read(file.get(), out.data() + out.size(), room);
         } while (n < 0 && errno == EINTR);
         if (n < 0) return os_error_text(errno);
         if (n == 0) break;
         const auto got = static_cast<std::size_t>(n);
-        if (direct) {
-            out.resize(out.size() + got);
-        } else {
-            out.append(into, got);
-        }
+        out.resize(out.size() + got);
         total += got;
         if (size > 0) send_progress(tx, read_progress(total, size));
+        if (options.after_read) options.after_read(total);
+        if (total > size) return std::string(kChangedWhileRead);
     }
+    // Another program may have truncated or rewritten the file meanwhile: a
+    // half-read table must not pass for the file.
+    struct stat end {};
+    if (::fstat(file.get(), &end) != 0) return os_error_text(errno);
+    if (total != size || !same_file_state(start, end)) return std::string(kChangedWhileRead);
     return std::nullopt;
 }
 
@@ -172,10 +185,14 @@ void load_from_bytes(LoadSender& tx, std::filesystem::path path, BigBuffer bytes
 }
 
 void load_worker(LoadSender tx, std::filesystem::path path) {
+    load_worker_with(std::move(tx), std::move(path), LoadOptions{});
+}
+
+void load_worker_with(LoadSender tx, std::filesystem::path path, const LoadOptions& options) {
     send_progress(tx, 0.05f);
     BigBuffer bytes;
     try {
-        if (auto error = read_file(tx, path, bytes)) {
+        if (auto error = read_file(tx, path, bytes, options)) {
             send_done(tx, std::move(*error));
             return;
         }

@@ -2,6 +2,8 @@
 // records and sends progress and then the document or an error text.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <filesystem>
 
 #include "csv_io/big_buffer.h"
@@ -10,11 +12,21 @@
 
 namespace mireldon {
 
+// Only regular files are read: anything else, and a file whose size or
+// modification time changed while it was read, fails the load.
 // Sends Progress 0.05, one Progress per 64 KiB read, and after a successful
 // decoding 0.82, then 0.95 and 1.0 and Done. Every failure (the file, the
 // encodings, memory) becomes the text of its Done. Sends that fail because the
 // receiver is gone are ignored: the load always runs to its end.
 void load_worker(LoadSender tx, std::filesystem::path path);
+
+struct LoadOptions {
+    // Called on the worker thread after each read with the bytes read so far.
+    std::function<void(std::uint64_t)> after_read;
+};
+
+// load_worker with its seams open, for tests and benchmarks.
+void load_worker_with(LoadSender tx, std::filesystem::path path, const LoadOptions& options);
 
 // What follows reading the file: the encoding trials (UTF-8, then Shift_JIS),
 // the CSV reading and the Done message. `max_record_bytes` is the reader's

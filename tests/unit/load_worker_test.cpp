@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <random>
 #include <string>
 #include <thread>
@@ -39,8 +42,14 @@ struct Outcome {
                                                                   : "";
     }
     Records records() const {
+        // Rows as they read: missing trailing cells are empty ones.
         Records out{doc().header};
-        for (const Row& r : doc().rows) out.push_back(r.to_strings());
+        for (const Row& r : doc().rows) {
+            std::vector<std::string> cells;
+            for (std::size_t c = 0; c < doc().header.size(); ++c)
+                cells.emplace_back(r.cell_or_empty(c));
+            out.push_back(std::move(cells));
+        }
         return out;
     }
 };
@@ -74,7 +83,7 @@ void expect_well_formed(const Outcome& o) {
     }
     if (o.ok()) {
         EXPECT_FALSE(o.doc().header.empty());
-        for (const Row& r : o.doc().rows) EXPECT_EQ(r.size(), o.doc().header.size());
+        for (const Row& r : o.doc().rows) EXPECT_LE(r.size(), o.doc().header.size());
     } else if (o.done) {
         EXPECT_FALSE(o.error().empty());
     }
@@ -329,27 +338,104 @@ TEST(LoadWorker, AFailedCsvReadMovesOnToTheNextEncoding) {
     EXPECT_EQ(o.done_count, 1);
 }
 
-TEST(LoadWorker, ReadsPastTheReservationFromAFifoThread) {
-    // A pipe has size 0 at the start, so every byte lies past the reservation:
-    // the reading loop has to grow the buffer, and sends no chunk values.
+TEST(LoadWorker, RefusesWhatIsNotARegularFileAtOnce) {
+    // A FIFO without a writer would block in open, /dev/zero never ends.
     TempDir dir;
     fs::path fifo = dir.path() / "pipe.csv";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string text = "code,name\n";
-    for (int i = 0; i < 40000; ++i)
-        text += "\t0" + std::to_string(i) + ",\"商品 " + std::to_string(i) + "\"\n";
-    std::thread writer([&] {
-        std::ofstream out(fifo, std::ios::binary);
-        // Small pieces, so reads return short counts.
-        for (std::size_t at = 0; at < text.size(); at += 1000)
-            out << text.substr(at, 1000) << std::flush;
-    });
-    Outcome o = load(fifo);
-    writer.join();
+    for (const fs::path& p : {fifo, fs::path("/dev/zero"), fs::path("/dev/null")}) {
+        if (!fs::exists(p)) continue;
+        SCOPED_TRACE(p);
+        auto result = std::async(std::launch::async, [p] { return load(p); });
+        if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let a blocked open go before failing.
+            int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << "the load did not end";
+            result.wait();
+            if (fd >= 0) ::close(fd);
+            continue;
+        }
+        Outcome o = result.get();
+        EXPECT_EQ(o.progress, std::vector<float>{0.05f});
+        EXPECT_EQ(o.error(), "通常のファイルではないため読み込めません");
+    }
+}
+
+TEST(LoadWorker, AFileChangedWhileItIsReadFails) {
+    TempDir dir;
+    std::string text = "h\n";
+    while (text.size() < 200000) text += "row,商品\n";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+    };
+    const Case cases[] = {
+        {"truncated", [](const fs::path& p) { fs::resize_file(p, 1000); }},
+        {"grown",
+         [](const fs::path& p) {
+             std::ofstream(p, std::ios::binary | std::ios::app) << std::string(100000, 'x');
+         }},
+        {"rewritten at the same size",
+         [](const fs::path& p) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path p = dir.write("changing.csv", text);
+        LoadOptions options;
+        bool changed = false;
+        options.after_read = [&](std::uint64_t) {
+            if (!std::exchange(changed, true)) c.change(p);
+        };
+        auto [tx, rx] = make_channel<LoadMessage>();
+        load_worker_with(std::move(tx), p, options);
+        Outcome o = drain(rx);
+        expect_well_formed(o);
+        EXPECT_EQ(o.error(), "読み込み中にファイルが変更されました");
+        EXPECT_LT(o.progress.back(), 0.82f);
+    }
+    // Unchanged, the same file loads.
+    fs::path p = dir.write("steady.csv", text);
+    LoadOptions options;
+    int reads = 0;
+    options.after_read = [&](std::uint64_t) { ++reads; };
+    auto [tx, rx] = make_channel<LoadMessage>();
+    load_worker_with(std::move(tx), p, options);
+    Outcome o = drain(rx);
     ASSERT_TRUE(o.ok()) << o.error();
-    EXPECT_EQ(o.progress, (std::vector<float>{0.05f, 0.82f, 0.95f, 1.0f}));
-    ASSERT_EQ(o.doc().rows.size(), 40000u);
-    EXPECT_EQ(o.doc().rows[39999].to_strings(), (std::vector<std::string>{"039999", "商品 39999"}));
+    EXPECT_EQ(reads, 4);
+}
+
+// Resident memory of this process, in bytes.
+std::size_t resident_bytes() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+TEST(LoadWorker, ARaggedFileTakesMemoryInProportionToItsSize) {
+    // 30,000 columns and 5,000 rows of one cell each: padding every row to the
+    // header's width would take over a gigabyte.
+    TempDir dir;
+    std::string text;
+    for (int c = 0; c < 30000; ++c) text += (c ? ",c" : "c") + std::to_string(c);
+    text += "\n";
+    for (int r = 0; r < 5000; ++r) text += std::to_string(r) + "\n";
+    fs::path p = dir.write("ragged.csv", text);
+    const std::size_t before = resident_bytes();
+    Outcome o = load(p);
+    const std::size_t after = resident_bytes();
+    ASSERT_TRUE(o.ok()) << o.error();
+    ASSERT_EQ(o.doc().header.size(), 30000u);
+    ASSERT_EQ(o.doc().rows.size(), 5000u);
+    EXPECT_EQ(o.doc().rows[4999].size(), 1u);
+    EXPECT_EQ(o.doc().rows[4999][0], "4999");
+    EXPECT_EQ(o.doc().rows[4999].cell_or_empty(29999), "");
+    EXPECT_LT(after - std::min(after, before), std::size_t{100} << 20);
 }
 
 std::string product_rows(int rows) {
