@@ -26,19 +26,22 @@
 #include "bench_util.h"
 #include "csv_io/load_message.h"
 #include "csv_io/load_worker.h"
+#include "csv_io/parallel.h"
 
 namespace mireldon {
 namespace {
 
 constexpr std::string_view kChildFlag = "--child-load";
 
-// In the child: one load, then one line "ok seconds rows columns encoding
+// In the child: one load (on `threads` threads, 0: the machine's), then one line "ok seconds rows columns encoding
 // rss_before rss_after hwm" on stdout (bytes), or "error <text>".
-int child_load(const char* path) {
+int child_load(const char* path, unsigned threads) {
     reset_peak_memory();
     MemoryStatus before = read_memory_status();
+    LoadOptions options;
+    options.threads = threads;
     auto start = std::chrono::steady_clock::now();
-    LoadResult result = load_document(path);
+    LoadResult result = load_document(path, options);
     double seconds = seconds_since(start);
     MemoryStatus after = read_memory_status();
     if (auto* error = std::get_if<std::string>(&result)) {
@@ -65,8 +68,10 @@ struct LoadFigures {
     std::uint64_t hwm = 0;
 };
 
-std::optional<LoadFigures> measure_load_in_child(const std::filesystem::path& path) {
-    ChildOutput r = run_child({self_executable().string(), std::string(kChildFlag), path.string()});
+std::optional<LoadFigures> measure_load_in_child(const std::filesystem::path& path,
+                                                 unsigned threads) {
+    ChildOutput r = run_child({self_executable().string(), std::string(kChildFlag), path.string(),
+                               std::to_string(threads)});
     auto words = split_words(r.out);
     if (r.exit_code != 0 || words.size() != 8 || words[0] != "ok") {
         std::printf("  load failed: %s\n", r.out.empty() ? "(no output)" : r.out.c_str());
@@ -85,10 +90,10 @@ std::optional<LoadFigures> measure_load_in_child(const std::filesystem::path& pa
 
 // `runs` loads, each in a fresh child: their times, and the last load's figures.
 std::optional<LoadFigures> measure_runs(const std::filesystem::path& path, int runs,
-                                        std::vector<double>& times) {
+                                        std::vector<double>& times, unsigned threads = 0) {
     std::optional<LoadFigures> last;
     for (int i = 0; i < runs; ++i) {
-        last = measure_load_in_child(path);
+        last = measure_load_in_child(path, threads);
         if (!last) return std::nullopt;
         times.push_back(last->seconds);
     }
@@ -120,9 +125,17 @@ void bench_file(std::uint64_t rows, FileEncoding encoding, int runs, const Pytho
     std::optional<LoadFigures> last = measure_runs(path, runs, times);
     if (!last) return;
     double t = median(times);
-    std::printf("  %-26s %8.3f s   %.0f MB/s   (median of %d, %.3f..%.3f s)\n", "load_worker", t,
-                mb / t, runs, *std::min_element(times.begin(), times.end()),
-                *std::max_element(times.begin(), times.end()));
+    std::printf("  %-26s %8.3f s   %.0f MB/s   (median of %d, %.3f..%.3f s; %u threads)\n",
+                "load_worker", t, mb / t, runs, *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()), machine_threads());
+    std::vector<double> one_times;
+    if (auto one = measure_runs(path, runs, one_times, 1)) {
+        const double t1 = median(one_times);
+        std::printf("  %-26s %8.3f s   %.0f MB/s   (median of %d; %.2f x file size peak)   "
+                    "%.1fx faster on all threads\n",
+                    "load_worker, one thread", t1, mb / t1, runs,
+                    static_cast<double>(one->hwm) / static_cast<double>(size), t1 / t);
+    }
     std::printf("  %-26s %llu rows x %llu columns, %s\n", "document",
                 static_cast<unsigned long long>(last->rows),
                 static_cast<unsigned long long>(last->columns), last->encoding.c_str());
@@ -189,7 +202,8 @@ int usage() {
 
 int main(int argc, char** argv) {
     using namespace mireldon;
-    if (argc == 3 && argv[1] == kChildFlag) return child_load(argv[2]);
+    if (argc == 4 && argv[1] == kChildFlag)
+        return child_load(argv[2], static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
 
     bool million = false;
     bool with_python = true;

@@ -514,3 +514,169 @@ TEST(LoadWorker, TheRowsOutliveTheWorkerThread) {
 
 }  // namespace
 }  // namespace mireldon
+
+namespace mireldon {
+namespace {
+
+// Everything a load delivered, as one text to compare: progress values, the
+// error or the encoding, header and rows with the number of cells each stores.
+std::string summary(const Outcome& o) {
+    std::string s;
+    for (float f : o.progress) s += std::to_string(f) + " ";
+    s += "| done " + std::to_string(o.done_count) + " | ";
+    if (!o.ok()) return s + "error " + o.error();
+    s += standard_name(o.doc().encoding);
+    s += "\n";
+    auto cells = [&](const std::vector<std::string>& v) {
+        for (const std::string& c : v) s += "[" + c + "]";
+        s += "\n";
+    };
+    cells(o.doc().header);
+    for (const Row& r : o.doc().rows) {
+        s += std::to_string(r.size()) + ":";
+        cells(r.to_strings());
+    }
+    return s;
+}
+
+Outcome load_bytes(const std::string& text, const Parallelism& parallel,
+                   std::size_t limit = kMaxRecordBytes) {
+    auto [tx, rx] = make_channel<LoadMessage>();
+    BigBuffer bytes;
+    bytes.append(text);
+    load_from_bytes(tx, "mem.csv", std::move(bytes), limit, parallel);
+    return drain(rx);
+}
+
+// clang-format off
+const std::string kAwkwardInputs[] = {
+    // quoted line breaks and doubled quotes
+    "a,b\r\n\"x\r\ny\",\"he said \"\"hi\"\"\"\r\n\"\"\"\",z\n1,\"2\n3\"tail,\"\"\n\"\",\"\"\"\"\"\"\n",
+    // quotes inside unquoted fields and after a closing quote
+    "a\"b,c\"\n\"d\"e\"f,g\n\"\"\"x\"y\"\",\"\n,\n",
+    // byte-order marks: the decoder's, then a second one, then one inside a field
+    "\xEF\xBB\xBF\xEF\xBB\xBFh1,h2\n\xEF\xBB\xBF" "1,2\n",
+    // CR-only lines and empty lines
+    "a,b\r1,2\r\r3\r\n\r\n4,\"5\r6\"\r",
+    // UTF-8 across the boundaries
+    "名前,説明\n商品,\"説明\n𠮷,\"\"x\"\"\"\n\t0123,\t\tb\n",
+    // Shift_JIS, lead bytes in every position
+    "\x8F\xA4\x95\x69,\x83\x5C\r\n1,\"\x83\x5C\x83\x5C\n\x83\x5C\"\r\n\xB1\xB2,\x8F\xA4\n\x83\x5C\n",
+    // malformed for both encodings, twice
+    "h,i\n1,2\n\xA0,3\n4,5\n6,7\n8,\xFF\n9,10\n",
+    // malformed UTF-8 late, well-formed Shift_JIS
+    "h,i\n1,2\n3,4\n5,\x83\x5C\n",
+    // a Shift_JIS lead byte before a line feed: malformed
+    "h\n1\n\x83\n2\n",
+    // an unclosed quote
+    "a,b\n1,\"open\n2,3\n\"\"\n",
+    // ragged rows
+    "a,b,c\n1\n1,2,3,4\n,,\n\n",
+    "", "\r\n\n\r", "\xEF\xBB\xBF\xEF\xBB\xBF\r\n", "only\n", "x",
+    // UTF-16 (decoded on one thread, read in pieces)
+    utf16(u"名前,code\r\n\"𠮷\n\",2\n", true),
+};
+// clang-format on
+
+TEST(ParallelLoad, EveryChunkSizeGivesTheOneThreadResultThread) {
+    for (const std::string& text : kAwkwardInputs) {
+        for (std::size_t limit : {kMaxRecordBytes, std::size_t{6}}) {
+            const std::string one = summary(load_bytes(text, {1, 0}, limit));
+            for (std::size_t chunk = 1; chunk <= text.size() + 1; ++chunk) {
+                SCOPED_TRACE("input " + ::testing::PrintToString(text) + ", chunk " +
+                             std::to_string(chunk) + ", limit " + std::to_string(limit));
+                ASSERT_EQ(summary(load_bytes(text, {3, chunk}, limit)), one);
+            }
+        }
+    }
+}
+
+TEST(ParallelLoad, MalformedBytesInSeveralPiecesFailAsOnePassThread) {
+    // Malformed bytes land in the second and the fourth piece.
+    std::string text = "h,i\n";
+    for (int piece = 1; piece <= 5; ++piece) {
+        std::string line = std::to_string(piece) + ",";
+        while (text.size() + line.size() < static_cast<std::size_t>(piece) * 64 - 1) line += "x";
+        if (piece == 2) line[line.size() - 3] = '\xA0';
+        if (piece == 4) line[line.size() - 5] = '\xFF';
+        text += line + "\n";
+    }
+    const Outcome o = load_bytes(text, {4, 64});
+    EXPECT_EQ(o.error(), "Shift_JIS のデコードに失敗しました");
+    EXPECT_EQ(summary(o), summary(load_bytes(text, {1, 0})));
+}
+
+// A generated product list: quoted HTML with line breaks and doubled quotes,
+// leading-zero codes, blanks and ragged rows; in Shift_JIS bytes when asked.
+std::string generated_list(int rows, bool shift_jis) {
+    const std::string name = shift_jis ? "\x8F\xA4\x95\x69" : "商品";  // 商品
+    const std::string so = shift_jis ? "\x83\x5C" : "ソ";
+    std::mt19937 gen(7);
+    std::string text = "code,name,desc,price,blank\r\n";
+    for (int i = 0; i < rows; ++i) {
+        text += "\t0" + std::to_string(i) + "," + name + so + std::to_string(i) + ",\"<p class=\"\"x\"\">";
+        for (unsigned k = gen() % 5; k > 0; --k) text += so + ", \r\n" + std::string(gen() % 90, 'z');
+        text += "</p>\"";
+        switch (gen() % 4) {
+            case 0: text += ",100,\r\n"; break;
+            case 1: text += "\r\n"; break;
+            case 2: text += "," + std::to_string(gen() % 1000) + ",,extra\n"; break;
+            default: text += ",\"\"\r"; break;
+        }
+    }
+    return text;
+}
+
+TEST(ParallelLoad, AGeneratedListReadsTheSameOnSeveralThreadsThread) {
+    TempDir dir;
+    for (bool shift_jis : {false, true}) {
+        SCOPED_TRACE(shift_jis ? "Shift_JIS" : "UTF-8");
+        const fs::path p = dir.write("list.csv", generated_list(30000, shift_jis));
+        auto load_with = [&](const LoadOptions& options) {
+            auto [tx, rx] = make_channel<LoadMessage>();
+            load_worker_with(std::move(tx), p, options);
+            Outcome o = drain(rx);
+            expect_well_formed(o);
+            return o;
+        };
+        LoadOptions one;
+        one.threads = 1;
+        const Outcome expected = load_with(one);
+        ASSERT_TRUE(expected.ok()) << expected.error();
+        EXPECT_EQ(expected.doc().rows.size(), 30000u);
+        EXPECT_EQ(expected.doc().encoding, shift_jis ? FileEncoding::ShiftJis : FileEncoding::Utf8);
+        const std::string want = summary(expected);
+        for (std::size_t chunk : {std::size_t{0}, std::size_t{65536}, std::size_t{100003},
+                                  std::size_t{1} << 20}) {
+            SCOPED_TRACE(chunk);
+            LoadOptions many;
+            many.threads = 4;
+            many.parallel_from = 0;
+            many.chunk = chunk;
+            EXPECT_EQ(summary(load_with(many)), want);
+        }
+        // The machine's own choice for a file of this size.
+        EXPECT_EQ(summary(load_with(LoadOptions{})), want);
+    }
+}
+
+TEST(ParallelLoad, AFileCutWhileItIsReadInRangesFailsThread) {
+    TempDir dir;
+    const fs::path p = dir.write("cut.csv", generated_list(5000, false));
+    LoadOptions options;
+    options.threads = 3;
+    options.parallel_from = 0;
+    options.chunk = 65536;
+    bool cut = false;
+    options.after_read = [&](std::uint64_t) {
+        if (!std::exchange(cut, true)) fs::resize_file(p, 1000);
+    };
+    auto [tx, rx] = make_channel<LoadMessage>();
+    load_worker_with(std::move(tx), p, options);
+    Outcome o = drain(rx);
+    expect_well_formed(o);
+    EXPECT_EQ(o.error(), "読み込み中にファイルが変更されました");
+}
+
+}  // namespace
+}  // namespace mireldon
