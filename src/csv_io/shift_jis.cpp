@@ -293,8 +293,10 @@ bool shift_jis_decode(std::string_view in, BigBuffer& out, BigBuffer* free_input
             WriteOut w{base + at[k], base + at[k + 1]};
             std::size_t i = begin_of(k);
             decode_run(table, s, i, ends[k], ends[k], w);
-            if (free_input) release_range(free_input, in, begin_of(k), ends[k]);
+            release_range(free_input, in, begin_of(k), ends[k]);
         });
+        // The pages that straddle two pieces are left: nothing reads them now.
+        release_range(free_input, in, 0, size);
         return true;
     }
     // Address space only: the pages are touched as the text is written. The slack takes
