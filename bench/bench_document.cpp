@@ -10,9 +10,9 @@
 
 namespace mireldon {
 
-LoadResult load_document(const std::filesystem::path& path) {
+LoadResult load_document(const std::filesystem::path& path, const LoadOptions& options) {
     auto [tx, rx] = make_channel<LoadMessage>();
-    std::thread worker(load_worker, std::move(tx), path);
+    std::thread worker(load_worker_with, std::move(tx), path, options);
     std::unique_ptr<LoadResult> result;
     for (;;) {
         std::optional<LoadMessage> msg;

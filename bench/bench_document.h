@@ -6,12 +6,14 @@
 #include <variant>
 
 #include "csv_io/load_message.h"
+#include "csv_io/load_worker.h"
 
 namespace mireldon {
 
 // Runs `load_worker` on its own thread and drains the channel until `Done`, as the
 // interface does. The document, or the load's error text.
-LoadResult load_document(const std::filesystem::path& path);
+// `options` opens the worker's seams (the number of threads).
+LoadResult load_document(const std::filesystem::path& path, const LoadOptions& options = {});
 
 // Lowers this process's VmHWM to its VmRSS, so the next peak belongs to what follows.
 // False when the system refuses (no writable /proc/self/clear_refs).

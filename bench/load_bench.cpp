@@ -5,7 +5,7 @@
 //   build/bench/load_bench [--million] [--rows N] [--runs N] [--no-python]
 //
 // Files of 100,000 rows (or --rows N) in UTF-8 and CP932, and with --million one of
-// 1,000,000 rows in CP932, are generated once into $MIRELDON_BENCH_DIR (default
+// 1,000,000 rows in CP932, and a ragged list of 30,000 columns, are generated once into $MIRELDON_BENCH_DIR (default
 // /tmp/mireldon-bench) and reused. Each load runs in a fresh child process so that its peak memory
 // is its own; the files are read from the page cache. Prints figures only.
 #include <algorithm>
@@ -26,18 +26,22 @@
 #include "bench_util.h"
 #include "csv_io/load_message.h"
 #include "csv_io/load_worker.h"
+#include "csv_io/parallel.h"
 
 namespace mireldon {
 namespace {
 
 constexpr std::string_view kChildFlag = "--child-load";
 
-// In the child: one load, then one line "ok seconds rows columns encoding
+// In the child: one load (on `threads` threads, 0: the machine's), then one line "ok seconds rows columns encoding
 // rss_before rss_after hwm" on stdout (bytes), or "error <text>".
-int child_load(const char* path) {
+int child_load(const char* path, unsigned threads) {
+    reset_peak_memory();
     MemoryStatus before = read_memory_status();
+    LoadOptions options;
+    options.threads = threads;
     auto start = std::chrono::steady_clock::now();
-    LoadResult result = load_document(path);
+    LoadResult result = load_document(path, options);
     double seconds = seconds_since(start);
     MemoryStatus after = read_memory_status();
     if (auto* error = std::get_if<std::string>(&result)) {
@@ -64,8 +68,10 @@ struct LoadFigures {
     std::uint64_t hwm = 0;
 };
 
-std::optional<LoadFigures> measure_load_in_child(const std::filesystem::path& path) {
-    ChildOutput r = run_child({self_executable().string(), std::string(kChildFlag), path.string()});
+std::optional<LoadFigures> measure_load_in_child(const std::filesystem::path& path,
+                                                 unsigned threads) {
+    ChildOutput r = run_child({self_executable().string(), std::string(kChildFlag), path.string(),
+                               std::to_string(threads)});
     auto words = split_words(r.out);
     if (r.exit_code != 0 || words.size() != 8 || words[0] != "ok") {
         std::printf("  load failed: %s\n", r.out.empty() ? "(no output)" : r.out.c_str());
@@ -80,6 +86,18 @@ std::optional<LoadFigures> measure_load_in_child(const std::filesystem::path& pa
     f.rss_after = std::strtoull(words[6].c_str(), nullptr, 10);
     f.hwm = std::strtoull(words[7].c_str(), nullptr, 10);
     return f;
+}
+
+// `runs` loads, each in a fresh child: their times, and the last load's figures.
+std::optional<LoadFigures> measure_runs(const std::filesystem::path& path, int runs,
+                                        std::vector<double>& times, unsigned threads = 0) {
+    std::optional<LoadFigures> last;
+    for (int i = 0; i < runs; ++i) {
+        last = measure_load_in_child(path, threads);
+        if (!last) return std::nullopt;
+        times.push_back(last->seconds);
+    }
+    return last;
 }
 
 void print_reference(const char* name, const std::optional<PythonTiming>& t, double ours,
@@ -104,17 +122,20 @@ void bench_file(std::uint64_t rows, FileEncoding encoding, int runs, const Pytho
                 static_cast<unsigned long long>(rows), encoding_arg(encoding), mb);
 
     std::vector<double> times;
-    std::optional<LoadFigures> last;
-    for (int i = 0; i < runs; ++i) {
-        auto f = measure_load_in_child(path);
-        if (!f) return;
-        times.push_back(f->seconds);
-        last = f;
-    }
+    std::optional<LoadFigures> last = measure_runs(path, runs, times);
+    if (!last) return;
     double t = median(times);
-    std::printf("  %-26s %8.3f s   %.0f MB/s   (median of %d, %.3f..%.3f s)\n", "load_worker", t,
-                mb / t, runs, *std::min_element(times.begin(), times.end()),
-                *std::max_element(times.begin(), times.end()));
+    std::printf("  %-26s %8.3f s   %.0f MB/s   (median of %d, %.3f..%.3f s; %u threads)\n",
+                "load_worker", t, mb / t, runs, *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()), machine_threads());
+    std::vector<double> one_times;
+    if (auto one = measure_runs(path, runs, one_times, 1)) {
+        const double t1 = median(one_times);
+        std::printf("  %-26s %8.3f s   %.0f MB/s   (median of %d; %.2f x file size peak)   "
+                    "%.1fx faster on all threads\n",
+                    "load_worker, one thread", t1, mb / t1, runs,
+                    static_cast<double>(one->hwm) / static_cast<double>(size), t1 / t);
+    }
     std::printf("  %-26s %llu rows x %llu columns, %s\n", "document",
                 static_cast<unsigned long long>(last->rows),
                 static_cast<unsigned long long>(last->columns), last->encoding.c_str());
@@ -134,6 +155,43 @@ void bench_file(std::uint64_t rows, FileEncoding encoding, int runs, const Pytho
     print_reference("pandas read_csv", time_pandas_read(*python, path, encoding), t, rows);
 }
 
+// A ragged list: a header of 30,000 columns over 5,000 rows of one cell each
+// (about 209 KB). Padding every row to the header's width would take gigabytes.
+std::filesystem::path cached_ragged_list() {
+    std::filesystem::path path = bench_data_dir() / "ragged-30000x5000.csv";
+    if (std::filesystem::exists(path)) return path;
+    std::string text;
+    for (int c = 0; c < 30000; ++c) text += (c ? ",c" : "c") + std::to_string(c);
+    text += "\n";
+    for (int r = 0; r < 5000; ++r) text += std::to_string(r) + "\n";
+    std::filesystem::create_directories(path.parent_path());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+void bench_ragged(int runs) {
+    std::filesystem::path path = cached_ragged_list();
+    std::uint64_t size = std::filesystem::file_size(path);
+    std::printf("\n%s\n  30000 columns, 5000 rows of one cell, %.3f MB\n", path.filename().c_str(),
+                megabytes(size));
+    std::vector<double> times;
+    std::optional<LoadFigures> last = measure_runs(path, runs, times);
+    if (!last) return;
+    const double t = median(times);
+    const std::uint64_t growth = last->hwm > last->rss_before ? last->hwm - last->rss_before : 0;
+    std::printf("  %-26s %8.4f s   (median of %d; target under 1 s)\n", "load_worker", t, runs);
+    std::printf("  %-26s %8.2f x file size   (%.2f MB over the %.1f MB before; target under 20 x)\n",
+                "peak resident growth", static_cast<double>(growth) / static_cast<double>(size),
+                megabytes(growth), megabytes(last->rss_before));
+    std::printf("  %-26s %8.2f x file size   (VmHWM %.1f MB, the whole process)\n",
+                "peak resident", static_cast<double>(last->hwm) / static_cast<double>(size),
+                megabytes(last->hwm));
+}
+
 int usage() {
     std::fprintf(stderr, "usage: load_bench [--million] [--rows N] [--runs N] [--no-python]\n");
     return 2;
@@ -144,7 +202,8 @@ int usage() {
 
 int main(int argc, char** argv) {
     using namespace mireldon;
-    if (argc == 3 && argv[1] == kChildFlag) return child_load(argv[2]);
+    if (argc == 4 && argv[1] == kChildFlag)
+        return child_load(argv[2], static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
 
     bool million = false;
     bool with_python = true;
@@ -180,6 +239,7 @@ int main(int argc, char** argv) {
         }
     }
     const PythonRef* py = with_python ? &python : nullptr;
+    bench_ragged(runs);
     bench_file(rows, FileEncoding::Utf8, runs, py);
     bench_file(rows, FileEncoding::ShiftJis, runs, py);
     if (million) bench_file(1000000, FileEncoding::ShiftJis, runs, py);

@@ -16,7 +16,8 @@ void commit_cell_edit(App& app, CellEdit edit) {
     if (edit.col < app.column_order.size() && edit.row < app.rows.size()) {
         const std::size_t c = app.column_order[edit.col];
         Row& row = app.rows[edit.row];
-        if (c < row.size()) row = row.with_cell(c, edit.text);
+        // A cell exists while its column does, also past a short row's stored cells.
+        if (c < app.header.size()) row = row.with_cell(c, edit.text);
     }
     // Also when the cell is gone: the change the user made is one step of the history.
     push_undo(app.history, app.header, app.rows);

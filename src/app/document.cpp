@@ -19,6 +19,13 @@ void apply_loaded_document(App& app, LoadedDocument doc) {
     reset_history(app.history, app.header, app.rows);
     app.column_widths.clear();
     app.widths_dirty = true;
+    // Hits of the previous table would point at rows of this one: forgetting the
+    // query makes the next search run afresh on the new table.
+    app.search_hits.clear();
+    app.hit_index = 0;
+    app.navigating_hits = false;
+    app.current_hit.reset();
+    app.last_search_query.clear();
     // An edit opened on the previous table must never be written into this one.
     app.inline_edit.reset();
     app.editor_edit.reset();

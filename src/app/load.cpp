@@ -28,7 +28,14 @@ void poll_load(App& app) {
     std::unique_ptr<LoadResult> done;
     for (;;) {
         std::optional<LoadMessage> msg;
-        if (app.loading->rx.try_recv(msg) != RecvStatus::Message) break;
+        const RecvStatus status = app.loading->rx.try_recv(msg);
+        if (status == RecvStatus::Disconnected) {
+            // The worker ended without its result (the crash box has told the user):
+            // back to the view shown before the load.
+            app.loading.reset();
+            return;
+        }
+        if (status != RecvStatus::Message) break;
         if (msg->kind == LoadMessage::Kind::Progress) {
             app.loading->progress = msg->progress;
             continue;

@@ -78,9 +78,12 @@ void BigBuffer::append(const char* p, std::size_t n) {
     size_ += n;
 }
 
-void BigBuffer::discard_before(std::size_t end) {
-    std::size_t whole = end / kPage * kPage;
-    if (whole > 0 && data_) madvise(data_, whole, MADV_DONTNEED);
+void BigBuffer::discard_before(std::size_t end) { discard(0, end); }
+
+void BigBuffer::discard(std::size_t begin, std::size_t end) {
+    const std::size_t from = round_up(begin, kPage);
+    const std::size_t to = end / kPage * kPage;
+    if (to > from && data_) madvise(data_ + from, to - from, MADV_DONTNEED);
 }
 
 }  // namespace mireldon

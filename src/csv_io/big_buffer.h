@@ -7,7 +7,7 @@
 namespace mireldon {
 
 class BigBuffer {
-public:
+  public:
     BigBuffer() = default;
     explicit BigBuffer(std::size_t capacity) { reserve(capacity); }
     BigBuffer(const BigBuffer&) = delete;
@@ -35,8 +35,10 @@ public:
     // Gives the whole pages below `end` back to the system; their bytes are gone.
     // Lets a decoder free its input as it goes.
     void discard_before(std::size_t end);
+    // The same for the whole pages inside [begin, end).
+    void discard(std::size_t begin, std::size_t end);
 
-private:
+  private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "csv_io/parallel.h"
 #include "model/row.h"
 
 namespace mireldon {
@@ -21,7 +22,7 @@ inline constexpr std::size_t kMaxRecordBytes = 0xFFFFFFFFu;
 struct CsvTable {
     bool has_records = false;  // false: the text held no record at all
     Header header;             // the first record
-    Rows rows;                 // the other records, each with exactly header.size() cells
+    Rows rows;                 // the other records, each with at most header.size() cells
 };
 
 struct CsvReadError {
@@ -38,7 +39,9 @@ using CsvReadResult = std::variant<CsvTable, CsvReadError>;
 // The bytes of `text` are rewritten where quotes are removed; the rows view
 // them and hold `keep`, which must keep `text` alive. Fails only for a record
 // longer than `max_record_bytes`, and then leaves `text` unchanged.
+// With more than one thread, the text is read in pieces with the same result.
 CsvReadResult read_csv_in_place(std::span<char> text, std::shared_ptr<const void> keep,
-                                std::size_t max_record_bytes = kMaxRecordBytes);
+                                std::size_t max_record_bytes = kMaxRecordBytes,
+                                const Parallelism& parallel = {});
 
 }  // namespace mireldon

@@ -2,12 +2,15 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "csv_io/decode_chunks.h"
 
@@ -162,16 +165,39 @@ const EncodeTable& encode_table() {
     return table;
 }
 
-// Decodes s[i, end) into p; a pair may read one byte past `end` but not past `size`.
-// Returns false at malformed input; `i` and `p` are left where decoding stopped.
+// Where decoded characters go: written out, or only counted.
+struct WriteOut {
+    char* p;
+    char* limit;  // no byte is stored at or past it
+    void word(const void* w) { std::memcpy(p, w, 8); }
+    void advance(std::size_t n) { p += n; }
+    void byte(char b) { *p++ = b; }
+    void seq(const Utf8Seq* s) {
+        // One four-byte store, except where the padding would pass the limit.
+        std::memcpy(p, s, limit - p >= 4 ? 4 : s->len);
+        p += s->len;
+    }
+};
+
+struct CountOut {
+    std::size_t n = 0;
+    void word(const void*) {}
+    void advance(std::size_t k) { n += k; }
+    void byte(char) { ++n; }
+    void seq(const Utf8Seq* s) { n += s->len; }
+};
+
+// Decodes s[i, end) into `out`; a pair may read one byte past `end` but not past `size`.
+// Returns false at malformed input; `i` is left where decoding stopped.
+// The eight-byte store of an ASCII word stays inside what those eight input bytes and
+// the ones after them decode to, since no byte decodes to nothing.
+template <class Out>
 bool decode_run(const DecodeTable& t, const unsigned char* s, std::size_t& i_io, std::size_t end,
-                std::size_t size, char*& p_io) {
+                std::size_t size, Out& out) {
     constexpr std::uint64_t high_bits = 0x8080808080808080u;
     std::size_t i = i_io;
-    char* p = p_io;
     auto stop = [&](bool ok) {
         i_io = i;
-        p_io = p;
         return ok;
     };
     while (i < end) {
@@ -180,17 +206,17 @@ bool decode_run(const DecodeTable& t, const unsigned char* s, std::size_t& i_io,
         while (end - i >= 8) {
             std::uint64_t w;
             std::memcpy(&w, s + i, 8);
-            std::memcpy(p, &w, 8);
+            out.word(&w);
             if (std::uint64_t high = w & high_bits) {
                 std::size_t ascii = static_cast<std::size_t>(
                     (std::endian::native == std::endian::little ? std::countr_zero(high)
                                                                 : std::countl_zero(high)) /
                     8);
-                p += ascii;
+                out.advance(ascii);
                 i += ascii;
                 break;
             }
-            p += 8;
+            out.advance(8);
             i += 8;
         }
         // Then Japanese text: character by character up to the next ASCII byte.
@@ -198,7 +224,7 @@ bool decode_run(const DecodeTable& t, const unsigned char* s, std::size_t& i_io,
             unsigned b = s[i];
             if (b < 0x80) {
                 if (end - i >= 8) break;  // back to whole words
-                *p++ = static_cast<char>(b);
+                out.byte(static_cast<char>(b));
                 ++i;
                 continue;
             }
@@ -209,8 +235,7 @@ bool decode_run(const DecodeTable& t, const unsigned char* s, std::size_t& i_io,
                 if (seq->len == 0) return stop(false);
                 ++i;
             }
-            std::memcpy(p, seq, 4);
-            p += seq->len;
+            out.seq(seq);
             ++i;
         }
     }
@@ -220,26 +245,72 @@ bool decode_run(const DecodeTable& t, const unsigned char* s, std::size_t& i_io,
 // Bytes of UTF-8 that `n` bytes can decode to: a half-width katakana byte becomes 3.
 constexpr std::size_t max_decoded_size(std::size_t n) { return 3 * n; }
 
+// Piece ends for a decoding in pieces: each piece but the last ends just after a
+// line feed, which is never a trail byte, so every piece starts a character.
+std::vector<std::size_t> piece_ends(std::string_view in, std::size_t chunk) {
+    std::vector<std::size_t> ends;
+    std::size_t at = 0;
+    while (at < in.size()) {
+        std::size_t want = std::min(in.size(), at + chunk);
+        std::size_t lf = want >= in.size() ? std::string_view::npos : in.find('\n', want - 1);
+        at = lf == std::string_view::npos ? in.size() : lf + 1;
+        ends.push_back(at);
+    }
+    return ends;
+}
+
 }  // namespace
 
-bool shift_jis_decode(std::string_view in, BigBuffer& out, BigBuffer* free_input) {
+bool shift_jis_decode(std::string_view in, BigBuffer& out, BigBuffer* free_input,
+                      const Parallelism& parallel) {
     if (in.empty()) return true;
     const DecodeTable& table = decode_table();
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t size = in.size();
     const std::size_t start = out.size();
+    if (parallel.threads > 1) {
+        // First the size of every piece's text (this also finds malformed input), then
+        // every piece decoded straight into its own place.
+        const std::vector<std::size_t> ends = piece_ends(in, chunk_or(parallel, kDecodeChunk));
+        auto begin_of = [&](std::size_t k) { return k == 0 ? 0 : ends[k - 1]; };
+        std::vector<std::size_t> sizes(ends.size());
+        std::atomic<bool> malformed{false};
+        parallel_for(ends.size(), parallel.threads, [&](std::size_t k, unsigned) {
+            if (malformed.load(std::memory_order_relaxed)) return;
+            CountOut count;
+            std::size_t i = begin_of(k);
+            if (!decode_run(table, s, i, ends[k], ends[k], count))
+                malformed.store(true, std::memory_order_relaxed);
+            sizes[k] = count.n;
+        });
+        if (malformed) return false;
+        std::vector<std::size_t> at(ends.size() + 1, start);
+        for (std::size_t k = 0; k < ends.size(); ++k) at[k + 1] = at[k] + sizes[k];
+        out.reserve(at.back() + 4);
+        out.resize(at.back());
+        char* const base = out.data();
+        parallel_for(ends.size(), parallel.threads, [&](std::size_t k, unsigned) {
+            WriteOut w{base + at[k], base + at[k + 1]};
+            std::size_t i = begin_of(k);
+            decode_run(table, s, i, ends[k], ends[k], w);
+            release_range(free_input, in, begin_of(k), ends[k]);
+        });
+        // The pages that straddle two pieces are left: nothing reads them now.
+        release_range(free_input, in, 0, size);
+        return true;
+    }
     // Address space only: the pages are touched as the text is written. The slack takes
     // the padding of the last four-byte store.
     out.reserve(start + max_decoded_size(size) + 4);
     char* const base = out.data();
-    char* p = base + start;
+    WriteOut w{base + start, base + out.capacity()};
     std::size_t i = 0;
     bool ok = true;
     while (ok && i < size) {
-        ok = decode_run(table, s, i, decode_run_end(i, size, free_input), size, p);
+        ok = decode_run(table, s, i, decode_run_end(i, size, free_input), size, w);
         release_consumed(free_input, in, i);
     }
-    out.resize(static_cast<std::size_t>(p - base));
+    out.resize(static_cast<std::size_t>(w.p - base));
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "csv_io/big_buffer.h"
+#include "csv_io/parallel.h"
 
 namespace mireldon {
 
@@ -14,7 +15,10 @@ namespace mireldon {
 // at full size at once.
 // The first call builds the tables from ICU's windows-31j converter; it throws
 // std::runtime_error when ICU lacks that converter.
-bool shift_jis_decode(std::string_view in, BigBuffer& out, BigBuffer* free_input = nullptr);
+// With more than one thread the input is decoded in pieces split after line feeds,
+// with the same result as one pass.
+bool shift_jis_decode(std::string_view in, BigBuffer& out, BigBuffer* free_input = nullptr,
+                      const Parallelism& parallel = {});
 
 // The encoder for one scalar value: writes 1 or 2 bytes and returns their count, or 0 when
 // the value has no Shift_JIS bytes.

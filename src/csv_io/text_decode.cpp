@@ -1,7 +1,9 @@
 #include "csv_io/text_decode.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "csv_io/decode_chunks.h"
 #include "csv_io/shift_jis.h"
@@ -139,8 +141,33 @@ bool utf8_valid(std::string_view bytes) {
     return true;
 }
 
+bool utf8_valid(std::string_view bytes, const Parallelism& parallel) {
+    if (parallel.threads <= 1) return utf8_valid(bytes);
+    // Pieces start at a byte that is not a continuation byte, so each holds whole
+    // characters exactly when the text is well-formed; four continuation bytes in a
+    // row never are.
+    const std::size_t chunk = chunk_or(parallel, kDecodeChunk);
+    std::vector<std::size_t> starts{0};
+    for (std::size_t at = chunk; at < bytes.size(); at += chunk) {
+        std::size_t b = at;
+        while (b < bytes.size() && b < at + 4 &&
+               is_continuation(static_cast<unsigned char>(bytes[b])))
+            ++b;
+        if (b == at + 4) return false;
+        if (b > starts.back() && b < bytes.size()) starts.push_back(b);
+    }
+    starts.push_back(bytes.size());
+    std::atomic<bool> malformed{false};
+    parallel_for(starts.size() - 1, parallel.threads, [&](std::size_t k, unsigned) {
+        if (malformed.load(std::memory_order_relaxed)) return;
+        if (!utf8_valid(bytes.substr(starts[k], starts[k + 1] - starts[k])))
+            malformed.store(true, std::memory_order_relaxed);
+    });
+    return !malformed;
+}
+
 std::optional<DecodedText> decode_as(std::string_view bytes, FileEncoding candidate,
-                                     BigBuffer* free_input) {
+                                     BigBuffer* free_input, const Parallelism& parallel) {
     Decoder decoder = candidate == FileEncoding::Utf8 ? Decoder::Utf8 : Decoder::ShiftJis;
     std::string_view rest = bytes;
     if (starts_with(bytes, "\xEF\xBB\xBF")) {
@@ -158,7 +185,7 @@ std::optional<DecodedText> decode_as(std::string_view bytes, FileEncoding candid
     bool ok = false;
     switch (decoder) {
         case Decoder::Utf8:
-            if (!utf8_valid(rest)) return std::nullopt;
+            if (!utf8_valid(rest, parallel)) return std::nullopt;
             result->text = rest;  // checked in place: no copy of a large file
             return result;
         case Decoder::Utf16Le:
@@ -168,7 +195,7 @@ std::optional<DecodedText> decode_as(std::string_view bytes, FileEncoding candid
             ok = utf16_decode(rest, Utf16Order::Big, result->owned, free_input);
             break;
         case Decoder::ShiftJis:
-            ok = shift_jis_decode(rest, result->owned, free_input);
+            ok = shift_jis_decode(rest, result->owned, free_input, parallel);
             break;
     }
     if (!ok) return std::nullopt;

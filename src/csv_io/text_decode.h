@@ -6,12 +6,15 @@
 
 #include "csv_io/big_buffer.h"
 #include "csv_io/encoding.h"
+#include "csv_io/parallel.h"
 
 namespace mireldon {
 
 // True when `bytes` are well-formed UTF-8: shortest forms only, no surrogates, at most
 // U+10FFFF.
 bool utf8_valid(std::string_view bytes);
+// The same, in pieces on several threads.
+bool utf8_valid(std::string_view bytes, const Parallelism& parallel);
 
 struct DecodedText {
     BigBuffer owned;        // empty when `text` is a view into the input bytes
@@ -25,7 +28,9 @@ struct DecodedText {
 // views `bytes`. When `free_input` is given (it must hold `bytes`), the pages of the input
 // that a converting decoder has consumed are given back as it goes; the input is then
 // lost, so pass it only for the last attempt.
+// UTF-8 and Shift_JIS work on `parallel`'s threads, UTF-16 on this one.
 std::optional<DecodedText> decode_as(std::string_view bytes, FileEncoding candidate,
-                                     BigBuffer* free_input = nullptr);
+                                     BigBuffer* free_input = nullptr,
+                                     const Parallelism& parallel = {});
 
 }  // namespace mireldon

@@ -18,10 +18,15 @@ RowArena::RowArena() = default;
 RowArena::~RowArena() = default;
 
 void* RowArena::allocate(std::size_t bytes) {
-    constexpr std::size_t block = std::size_t{64} << 20;
+    // Blocks double from small to 64 MiB, so a small table takes little memory
+    // and a large one few blocks.
+    constexpr std::size_t first_block = std::size_t{256} << 10;
+    constexpr std::size_t max_block = std::size_t{64} << 20;
     constexpr std::size_t align = alignof(std::max_align_t);
     bytes = (bytes + align - 1) / align * align;
     if (blocks_.empty() || used_ + bytes > blocks_.back().capacity()) {
+        const std::size_t block =
+            blocks_.empty() ? first_block : std::min(max_block, 2 * blocks_.back().capacity());
         blocks_.emplace_back(std::max(block, bytes));
         used_ = 0;
     }
@@ -131,9 +136,11 @@ std::vector<std::string> Row::to_strings() const {
 }
 
 Row Row::with_cell(std::size_t i, std::string_view text) const {
+    // A row stored without its missing trailing cells grows to hold cell i.
+    const std::size_t n = std::max(size(), i + 1);
     std::vector<std::string_view> cells;
-    cells.reserve(size());
-    for (std::size_t k = 0; k < size(); ++k) cells.push_back(k == i ? text : (*this)[k]);
+    cells.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) cells.push_back(k == i ? text : cell_or_empty(k));
     return from_cells(std::span<const std::string_view>(cells));
 }
 
@@ -147,9 +154,10 @@ Row Row::resized(std::size_t n) const {
 
 bool operator==(const Row& a, const Row& b) {
     if (a.rep_ == b.rep_) return true;
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
+    // Missing trailing cells read as empty ones.
+    const std::size_t n = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (a.cell_or_empty(i) != b.cell_or_empty(i)) return false;
     return true;
 }
 

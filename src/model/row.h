@@ -1,4 +1,6 @@
 // One table row: an immutable list of cell texts behind a cheap, shared handle.
+// A row may hold fewer cells than the header has columns: the missing trailing
+// cells read as empty (cell_or_empty), so a ragged file costs no padding.
 // Copying a Row copies a pointer; rows loaded from a file keep views into the
 // loader's one text buffer, so a million rows cost one allocation each, not one per cell.
 #pragma once
@@ -67,12 +69,14 @@ public:
     }
     std::vector<std::string> to_strings() const;
 
-    // A new row equal to this one but with cell i replaced.
+    // A new row equal to this one but with cell i replaced; empty cells are added
+    // first when the row holds fewer than i + 1.
     Row with_cell(std::size_t i, std::string_view text) const;
     // A new row padded with empty cells or cut to exactly n cells.
     Row resized(std::size_t n) const;
 
-    // Same handle (cheap identity test); equality of texts is operator==.
+    // Same handle (cheap identity test); equality of texts is operator==, which
+    // takes missing trailing cells as empty ones.
     bool same_as(const Row& other) const { return rep_ == other.rep_; }
     friend bool operator==(const Row& a, const Row& b);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <optional>
 
 #include "model/utf8_scan.h"
 #include "ui/appearance.h"
@@ -113,13 +114,21 @@ std::vector<float> automatic_column_widths(const Header& header, const Rows& row
     std::vector<float> widths;
     widths.reserve(column_order.size());
     std::vector<float> sample;
+    std::optional<float> empty_width;
     for (std::size_t c : column_order) {
         const float h = c < header.size() ? measured(header[c]) + 26.0f : 26.0f;
         float width = h;
         if (!rows.empty()) {
             sample.clear();
-            for (std::size_t r = 0; r < sample_rows; ++r)
-                if (c < rows[r].size()) sample.push_back(measured(rows[r][c]));
+            // A short row's missing cell counts as the empty cell it stands for.
+            for (std::size_t r = 0; r < sample_rows; ++r) {
+                if (c < rows[r].size()) {
+                    sample.push_back(measured(rows[r][c]));
+                } else {
+                    if (!empty_width) empty_width = measured({});
+                    sample.push_back(*empty_width);
+                }
+            }
             std::sort(sample.begin(), sample.end());
             float p = 20.0f;
             if (!sample.empty()) {

@@ -56,7 +56,12 @@ TEST(CommitCellEdit, WritesAChangedTextAndRecordsOneSnapshot) {
          {{"a0", "b0", "c0", "D"}, {"a1", "b1"}},
          2},
         {"row beyond the table: a snapshot only", {0, 1, 2, 3}, {"x", "y", 5, 0, false}, start, 2},
-        {"the row has no such cell: a snapshot only", {1, 3}, {"x", "", 1, 1, false}, start, 2},
+        // The column exists: a short row grows to hold the cell, as a padded one would.
+        {"past a short row's stored cells: written",
+         {1, 3},
+         {"x", "", 1, 1, false},
+         {{"a0", "b0", "c0", "d0"}, {"a1", "b1", "", "x"}},
+         2},
         {"position beyond the visible columns: a snapshot only",
          {0},
          {"x", "", 0, 1, false},

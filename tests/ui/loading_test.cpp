@@ -9,7 +9,9 @@
 
 #include "app/app.h"
 #include "app/document.h"
+#include "app/handle_action.h"
 #include "app/load.h"
+#include "app/search_state.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 #include "support/frame_driver.h"
@@ -18,6 +20,13 @@ namespace mireldon {
 namespace {
 
 using test::TempDir;
+
+// A one-column file: its header, then `rows` rows of `prefix` and the row number.
+std::string numbered_rows(const std::string& header, int rows, const std::string& prefix) {
+    std::string text = header + "\n";
+    for (int i = 0; i < rows; ++i) text += prefix + std::to_string(i) + "\n";
+    return text;
+}
 
 // Frames until the load has ended (bounded, so a hang fails instead of blocking).
 void finish_load(test::FrameDriver& driver, App& app) {
@@ -140,9 +149,7 @@ TEST(Loading, AFailedLoadLeavesTheShownTableAsItWas) {
 TEST(Loading, ASecondLoadAbandonsTheFirst) {
     fake::reset();
     TempDir dir;
-    std::string big = "h\n";
-    for (int i = 0; i < 200000; ++i) big += "first-file-row-" + std::to_string(i) + "\n";
-    auto first = dir.write("first.csv", big);
+    auto first = dir.write("first.csv", numbered_rows("h", 200000, "first-file-row-"));
     auto second = dir.write("second.csv", "h\nonly\n");
     test::FrameDriver driver;
     App app = create_app(driver.context(), {"mireldon", first.string()}, std::nullopt);
@@ -156,19 +163,60 @@ TEST(Loading, ASecondLoadAbandonsTheFirst) {
     EXPECT_EQ(app.rows.size(), 1u);
 }
 
-TEST(Loading, AWorkerThatEndsWithoutDoneLeavesTheLoadingViewUp) {
+TEST(Loading, AWorkerThatEndsWithoutDoneReturnsToTheViewBefore) {
     fake::reset();
+    TempDir dir;
+    auto path = dir.write("a.csv", "h\n1\n");
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app(driver.context(), {"mireldon", path.string()}, std::nullopt);
+    finish_load(driver, app);
+    const std::string status = app.status_text;
     {
         auto [tx, rx] = make_channel<LoadMessage>();
         app.loading.emplace(LoadingState{std::move(rx), 0.0f});
         tx.send(LoadMessage::make_progress(0.3f));
+        driver.frame(app);
+        ASSERT_TRUE(app.loading.has_value());  // still running
+        EXPECT_EQ(app.loading->progress, 0.3f);
+        tx.send(LoadMessage::make_progress(0.4f));
     }  // the sender is gone without Done
-    driver.frames(app, 3);
-    ASSERT_TRUE(app.loading.has_value());
-    EXPECT_EQ(app.loading->progress, 0.3f);
-    EXPECT_DOUBLE_EQ(*app.repaint_after, 0.050);
+    driver.frame(app);
+    EXPECT_FALSE(app.loading.has_value());
+    // The table shown before, as it was, and no box: the crash box has spoken.
+    EXPECT_EQ(app.current_path, path);
+    EXPECT_EQ(app.status_text, status);
+    EXPECT_TRUE(fake::state().boxes.empty());
+    driver.frames(app, 2);
+    EXPECT_FALSE(app.loading.has_value());
+}
+
+TEST(Loading, ANewTableForgetsTheOldTablesSearchHits) {
+    fake::reset();
+    TempDir dir;
+    auto first = dir.write("many.csv", numbered_rows("名前", 100, "item"));
+    auto second = dir.write("one.csv", "名前\nitem\n");
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon", first.string()}, std::nullopt);
+    finish_load(driver, app);
+    app.search_query = "item";
+    refresh_search_hits(app);
+    ASSERT_EQ(app.search_hits.size(), 100u);
+    for (int i = 0; i < 100; ++i) handle_action(app, Action::FindNext);  // to row 99
+    ASSERT_EQ(app.current_hit->row, 99u);
+
+    start_load(app, second);
+    finish_load(driver, app);
+    EXPECT_TRUE(app.search_hits.empty());
+    EXPECT_FALSE(app.current_hit.has_value());
+    EXPECT_EQ(app.hit_index, 0u);
+    EXPECT_EQ(app.search_query, "item");  // the typed text stays
+    // The next search runs on the new table.
+    refresh_search_hits(app);
+    ASSERT_EQ(app.search_hits.size(), 1u);
+    EXPECT_EQ(search_hit_text(app), "1 件");
+    handle_action(app, Action::FindNext);
+    EXPECT_EQ(app.current_hit->row, 0u);
+    EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{0}));
 }
 
 TEST(StatusLine, Texts) {

@@ -32,7 +32,11 @@ Records records_of(const CsvTable& t) {
     Records out;
     if (!t.has_records) return out;
     out.push_back(t.header);
-    for (const Row& r : t.rows) out.push_back(r.to_strings());
+    for (const Row& r : t.rows) {
+        std::vector<std::string> cells;
+        for (std::size_t c = 0; c < t.header.size(); ++c) cells.emplace_back(r.cell_or_empty(c));
+        out.push_back(std::move(cells));
+    }
     return out;
 }
 
@@ -119,7 +123,19 @@ TEST_P(CsvReadRules, ReadsAsTheRulesSay) {
     const CsvTable& t = std::get<CsvTable>(r.result);
     EXPECT_EQ(t.has_records, !c.expected.empty());
     EXPECT_EQ(records_of(t), c.expected);
-    for (const Row& row : t.rows) EXPECT_EQ(row.size(), t.header.size());
+    for (const Row& row : t.rows) EXPECT_LE(row.size(), t.header.size());
+}
+
+TEST(CsvReader, StoresRowsWithoutTheirMissingTrailingCells) {
+    // A short row keeps only its own fields; a long one is cut to the header.
+    Read r = read_text("a,b,c,d\n1\n1,2,3,4,5\n,,\n\"x\"\n");
+    const CsvTable& t = std::get<CsvTable>(r.result);
+    ASSERT_EQ(t.rows.size(), 4u);
+    const std::size_t sizes[] = {1, 4, 3, 1};
+    for (std::size_t i = 0; i < t.rows.size(); ++i) EXPECT_EQ(t.rows[i].size(), sizes[i]) << i;
+    EXPECT_EQ(t.rows[0].cell_or_empty(3), "");
+    EXPECT_EQ(t.rows[1][3], "4");
+    EXPECT_EQ(t.rows[3][0], "x");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CsvReadRules, ::testing::ValuesIn(kReadCases),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <random>
 #include <string>
 #include <thread>
@@ -39,8 +42,14 @@ struct Outcome {
                                                                   : "";
     }
     Records records() const {
+        // Rows as they read: missing trailing cells are empty ones.
         Records out{doc().header};
-        for (const Row& r : doc().rows) out.push_back(r.to_strings());
+        for (const Row& r : doc().rows) {
+            std::vector<std::string> cells;
+            for (std::size_t c = 0; c < doc().header.size(); ++c)
+                cells.emplace_back(r.cell_or_empty(c));
+            out.push_back(std::move(cells));
+        }
         return out;
     }
 };
@@ -74,7 +83,7 @@ void expect_well_formed(const Outcome& o) {
     }
     if (o.ok()) {
         EXPECT_FALSE(o.doc().header.empty());
-        for (const Row& r : o.doc().rows) EXPECT_EQ(r.size(), o.doc().header.size());
+        for (const Row& r : o.doc().rows) EXPECT_LE(r.size(), o.doc().header.size());
     } else if (o.done) {
         EXPECT_FALSE(o.error().empty());
     }
@@ -329,27 +338,104 @@ TEST(LoadWorker, AFailedCsvReadMovesOnToTheNextEncoding) {
     EXPECT_EQ(o.done_count, 1);
 }
 
-TEST(LoadWorker, ReadsPastTheReservationFromAFifoThread) {
-    // A pipe has size 0 at the start, so every byte lies past the reservation:
-    // the reading loop has to grow the buffer, and sends no chunk values.
+TEST(LoadWorker, RefusesWhatIsNotARegularFileAtOnce) {
+    // A FIFO without a writer would block in open, /dev/zero never ends.
     TempDir dir;
     fs::path fifo = dir.path() / "pipe.csv";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string text = "code,name\n";
-    for (int i = 0; i < 40000; ++i)
-        text += "\t0" + std::to_string(i) + ",\"商品 " + std::to_string(i) + "\"\n";
-    std::thread writer([&] {
-        std::ofstream out(fifo, std::ios::binary);
-        // Small pieces, so reads return short counts.
-        for (std::size_t at = 0; at < text.size(); at += 1000)
-            out << text.substr(at, 1000) << std::flush;
-    });
-    Outcome o = load(fifo);
-    writer.join();
+    for (const fs::path& p : {fifo, fs::path("/dev/zero"), fs::path("/dev/null")}) {
+        if (!fs::exists(p)) continue;
+        SCOPED_TRACE(p);
+        auto result = std::async(std::launch::async, [p] { return load(p); });
+        if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let a blocked open go before failing.
+            int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << "the load did not end";
+            result.wait();
+            if (fd >= 0) ::close(fd);
+            continue;
+        }
+        Outcome o = result.get();
+        EXPECT_EQ(o.progress, std::vector<float>{0.05f});
+        EXPECT_EQ(o.error(), "通常のファイルではないため読み込めません");
+    }
+}
+
+TEST(LoadWorker, AFileChangedWhileItIsReadFails) {
+    TempDir dir;
+    std::string text = "h\n";
+    while (text.size() < 200000) text += "row,商品\n";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+    };
+    const Case cases[] = {
+        {"truncated", [](const fs::path& p) { fs::resize_file(p, 1000); }},
+        {"grown",
+         [](const fs::path& p) {
+             std::ofstream(p, std::ios::binary | std::ios::app) << std::string(100000, 'x');
+         }},
+        {"rewritten at the same size",
+         [](const fs::path& p) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path p = dir.write("changing.csv", text);
+        LoadOptions options;
+        bool changed = false;
+        options.after_read = [&](std::uint64_t) {
+            if (!std::exchange(changed, true)) c.change(p);
+        };
+        auto [tx, rx] = make_channel<LoadMessage>();
+        load_worker_with(std::move(tx), p, options);
+        Outcome o = drain(rx);
+        expect_well_formed(o);
+        EXPECT_EQ(o.error(), "読み込み中にファイルが変更されました");
+        EXPECT_LT(o.progress.back(), 0.82f);
+    }
+    // Unchanged, the same file loads.
+    fs::path p = dir.write("steady.csv", text);
+    LoadOptions options;
+    int reads = 0;
+    options.after_read = [&](std::uint64_t) { ++reads; };
+    auto [tx, rx] = make_channel<LoadMessage>();
+    load_worker_with(std::move(tx), p, options);
+    Outcome o = drain(rx);
     ASSERT_TRUE(o.ok()) << o.error();
-    EXPECT_EQ(o.progress, (std::vector<float>{0.05f, 0.82f, 0.95f, 1.0f}));
-    ASSERT_EQ(o.doc().rows.size(), 40000u);
-    EXPECT_EQ(o.doc().rows[39999].to_strings(), (std::vector<std::string>{"039999", "商品 39999"}));
+    EXPECT_EQ(reads, 4);
+}
+
+// Resident memory of this process, in bytes.
+std::size_t resident_bytes() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+TEST(LoadWorker, ARaggedFileTakesMemoryInProportionToItsSize) {
+    // 30,000 columns and 5,000 rows of one cell each: padding every row to the
+    // header's width would take over a gigabyte.
+    TempDir dir;
+    std::string text;
+    for (int c = 0; c < 30000; ++c) text += (c ? ",c" : "c") + std::to_string(c);
+    text += "\n";
+    for (int r = 0; r < 5000; ++r) text += std::to_string(r) + "\n";
+    fs::path p = dir.write("ragged.csv", text);
+    const std::size_t before = resident_bytes();
+    Outcome o = load(p);
+    const std::size_t after = resident_bytes();
+    ASSERT_TRUE(o.ok()) << o.error();
+    ASSERT_EQ(o.doc().header.size(), 30000u);
+    ASSERT_EQ(o.doc().rows.size(), 5000u);
+    EXPECT_EQ(o.doc().rows[4999].size(), 1u);
+    EXPECT_EQ(o.doc().rows[4999][0], "4999");
+    EXPECT_EQ(o.doc().rows[4999].cell_or_empty(29999), "");
+    EXPECT_LT(after - std::min(after, before), std::size_t{100} << 20);
 }
 
 std::string product_rows(int rows) {
@@ -424,6 +510,172 @@ TEST(LoadWorker, TheRowsOutliveTheWorkerThread) {
     o.done.reset();
     EXPECT_EQ(rows[499][0], "0499");
     EXPECT_EQ(rows[499][1], "商品499");
+}
+
+}  // namespace
+}  // namespace mireldon
+
+namespace mireldon {
+namespace {
+
+// Everything a load delivered, as one text to compare: progress values, the
+// error or the encoding, header and rows with the number of cells each stores.
+std::string summary(const Outcome& o) {
+    std::string s;
+    for (float f : o.progress) s += std::to_string(f) + " ";
+    s += "| done " + std::to_string(o.done_count) + " | ";
+    if (!o.ok()) return s + "error " + o.error();
+    s += standard_name(o.doc().encoding);
+    s += "\n";
+    auto cells = [&](const std::vector<std::string>& v) {
+        for (const std::string& c : v) s += "[" + c + "]";
+        s += "\n";
+    };
+    cells(o.doc().header);
+    for (const Row& r : o.doc().rows) {
+        s += std::to_string(r.size()) + ":";
+        cells(r.to_strings());
+    }
+    return s;
+}
+
+Outcome load_bytes(const std::string& text, const Parallelism& parallel,
+                   std::size_t limit = kMaxRecordBytes) {
+    auto [tx, rx] = make_channel<LoadMessage>();
+    BigBuffer bytes;
+    bytes.append(text);
+    load_from_bytes(tx, "mem.csv", std::move(bytes), limit, parallel);
+    return drain(rx);
+}
+
+// clang-format off
+const std::string kAwkwardInputs[] = {
+    // quoted line breaks and doubled quotes
+    "a,b\r\n\"x\r\ny\",\"he said \"\"hi\"\"\"\r\n\"\"\"\",z\n1,\"2\n3\"tail,\"\"\n\"\",\"\"\"\"\"\"\n",
+    // quotes inside unquoted fields and after a closing quote
+    "a\"b,c\"\n\"d\"e\"f,g\n\"\"\"x\"y\"\",\"\n,\n",
+    // byte-order marks: the decoder's, then a second one, then one inside a field
+    "\xEF\xBB\xBF\xEF\xBB\xBFh1,h2\n\xEF\xBB\xBF" "1,2\n",
+    // CR-only lines and empty lines
+    "a,b\r1,2\r\r3\r\n\r\n4,\"5\r6\"\r",
+    // UTF-8 across the boundaries
+    "名前,説明\n商品,\"説明\n𠮷,\"\"x\"\"\"\n\t0123,\t\tb\n",
+    // Shift_JIS, lead bytes in every position
+    "\x8F\xA4\x95\x69,\x83\x5C\r\n1,\"\x83\x5C\x83\x5C\n\x83\x5C\"\r\n\xB1\xB2,\x8F\xA4\n\x83\x5C\n",
+    // malformed for both encodings, twice
+    "h,i\n1,2\n\xA0,3\n4,5\n6,7\n8,\xFF\n9,10\n",
+    // malformed UTF-8 late, well-formed Shift_JIS
+    "h,i\n1,2\n3,4\n5,\x83\x5C\n",
+    // a Shift_JIS lead byte before a line feed: malformed
+    "h\n1\n\x83\n2\n",
+    // an unclosed quote
+    "a,b\n1,\"open\n2,3\n\"\"\n",
+    // ragged rows
+    "a,b,c\n1\n1,2,3,4\n,,\n\n",
+    "", "\r\n\n\r", "\xEF\xBB\xBF\xEF\xBB\xBF\r\n", "only\n", "x",
+    // UTF-16 (decoded on one thread, read in pieces)
+    utf16(u"名前,code\r\n\"𠮷\n\",2\n", true),
+};
+// clang-format on
+
+TEST(ParallelLoad, EveryChunkSizeGivesTheOneThreadResultThread) {
+    for (const std::string& text : kAwkwardInputs) {
+        for (std::size_t limit : {kMaxRecordBytes, std::size_t{6}}) {
+            const std::string one = summary(load_bytes(text, {1, 0}, limit));
+            for (std::size_t chunk = 1; chunk <= text.size() + 1; ++chunk) {
+                SCOPED_TRACE("input " + ::testing::PrintToString(text) + ", chunk " +
+                             std::to_string(chunk) + ", limit " + std::to_string(limit));
+                ASSERT_EQ(summary(load_bytes(text, {3, chunk}, limit)), one);
+            }
+        }
+    }
+}
+
+TEST(ParallelLoad, MalformedBytesInSeveralPiecesFailAsOnePassThread) {
+    // Malformed bytes land in the second and the fourth piece.
+    std::string text = "h,i\n";
+    for (int piece = 1; piece <= 5; ++piece) {
+        std::string line = std::to_string(piece) + ",";
+        while (text.size() + line.size() < static_cast<std::size_t>(piece) * 64 - 1) line += "x";
+        if (piece == 2) line[line.size() - 3] = '\xA0';
+        if (piece == 4) line[line.size() - 5] = '\xFF';
+        text += line + "\n";
+    }
+    const Outcome o = load_bytes(text, {4, 64});
+    EXPECT_EQ(o.error(), "Shift_JIS のデコードに失敗しました");
+    EXPECT_EQ(summary(o), summary(load_bytes(text, {1, 0})));
+}
+
+// A generated product list: quoted HTML with line breaks and doubled quotes,
+// leading-zero codes, blanks and ragged rows; in Shift_JIS bytes when asked.
+std::string generated_list(int rows, bool shift_jis) {
+    const std::string name = shift_jis ? "\x8F\xA4\x95\x69" : "商品";  // 商品
+    const std::string so = shift_jis ? "\x83\x5C" : "ソ";
+    std::mt19937 gen(7);
+    std::string text = "code,name,desc,price,blank\r\n";
+    for (int i = 0; i < rows; ++i) {
+        text += "\t0" + std::to_string(i) + "," + name + so + std::to_string(i) + ",\"<p class=\"\"x\"\">";
+        for (unsigned k = gen() % 5; k > 0; --k) text += so + ", \r\n" + std::string(gen() % 90, 'z');
+        text += "</p>\"";
+        switch (gen() % 4) {
+            case 0: text += ",100,\r\n"; break;
+            case 1: text += "\r\n"; break;
+            case 2: text += "," + std::to_string(gen() % 1000) + ",,extra\n"; break;
+            default: text += ",\"\"\r"; break;
+        }
+    }
+    return text;
+}
+
+TEST(ParallelLoad, AGeneratedListReadsTheSameOnSeveralThreadsThread) {
+    TempDir dir;
+    for (bool shift_jis : {false, true}) {
+        SCOPED_TRACE(shift_jis ? "Shift_JIS" : "UTF-8");
+        const fs::path p = dir.write("list.csv", generated_list(30000, shift_jis));
+        auto load_with = [&](const LoadOptions& options) {
+            auto [tx, rx] = make_channel<LoadMessage>();
+            load_worker_with(std::move(tx), p, options);
+            Outcome o = drain(rx);
+            expect_well_formed(o);
+            return o;
+        };
+        LoadOptions one;
+        one.threads = 1;
+        const Outcome expected = load_with(one);
+        ASSERT_TRUE(expected.ok()) << expected.error();
+        EXPECT_EQ(expected.doc().rows.size(), 30000u);
+        EXPECT_EQ(expected.doc().encoding, shift_jis ? FileEncoding::ShiftJis : FileEncoding::Utf8);
+        const std::string want = summary(expected);
+        for (std::size_t chunk : {std::size_t{0}, std::size_t{65536}, std::size_t{100003},
+                                  std::size_t{1} << 20}) {
+            SCOPED_TRACE(chunk);
+            LoadOptions many;
+            many.threads = 4;
+            many.parallel_from = 0;
+            many.chunk = chunk;
+            EXPECT_EQ(summary(load_with(many)), want);
+        }
+        // The machine's own choice for a file of this size.
+        EXPECT_EQ(summary(load_with(LoadOptions{})), want);
+    }
+}
+
+TEST(ParallelLoad, AFileCutWhileItIsReadInRangesFailsThread) {
+    TempDir dir;
+    const fs::path p = dir.write("cut.csv", generated_list(5000, false));
+    LoadOptions options;
+    options.threads = 3;
+    options.parallel_from = 0;
+    options.chunk = 65536;
+    bool cut = false;
+    options.after_read = [&](std::uint64_t) {
+        if (!std::exchange(cut, true)) fs::resize_file(p, 1000);
+    };
+    auto [tx, rx] = make_channel<LoadMessage>();
+    load_worker_with(std::move(tx), p, options);
+    Outcome o = drain(rx);
+    expect_well_formed(o);
+    EXPECT_EQ(o.error(), "読み込み中にファイルが変更されました");
 }
 
 }  // namespace

@@ -20,6 +20,19 @@ TEST(Row, EditsMakeNewRowsAndLeaveTheOldOneAlone) {
     EXPECT_FALSE(Row::from_cells({"a", "b"}) == Row::from_cells({"a"}));
 }
 
+TEST(Row, AShortRowReadsAndEditsAsAPaddedOne) {
+    const Row short_row = Row::from_cells({"a"});
+    const Row padded = Row::from_cells({"a", "", ""});
+    EXPECT_EQ(short_row, padded);
+    EXPECT_EQ(short_row.cell_or_empty(2), "");
+    // Editing a cell past the stored ones adds the empty cells before it.
+    Row edited = short_row.with_cell(2, "z");
+    EXPECT_EQ(edited.to_strings(), (std::vector<std::string>{"a", "", "z"}));
+    EXPECT_EQ(short_row.size(), 1u);
+    EXPECT_EQ(padded.with_cell(2, "z"), edited);
+    EXPECT_EQ(Row().with_cell(0, "only").to_strings(), std::vector<std::string>{"only"});
+}
+
 TEST(Row, ViewsKeepTheirBufferAlive) {
     auto text = std::make_shared<std::string>("abc,def");
     const Row::Span spans[] = {{0, 3}, {4, 3}};
