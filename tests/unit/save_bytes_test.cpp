@@ -120,6 +120,21 @@ TEST(SaveBytes, ShiftJisDropsWhatItCannotHoldAndSaysSo) {
               "\"\x82\xE8\x82\xF1\x82\xB2\",\"\x5C\x31\x30\x30\"\n");
 }
 
+// What Linux input methods and web pages type is written with the bytes Windows uses.
+TEST(SaveBytes, ShiftJisKeepsTheJisFormsOfSixCharacters) {
+    bool dropped = true;
+    std::string bytes =
+        bytes_of({"h"}, {{"3〜5日でお届け"}, {"—‖¢£¬"}}, FileEncoding::ShiftJis, &dropped);
+    EXPECT_FALSE(dropped);
+    EXPECT_EQ(bytes,
+              "\"h\"\n\"3\x81\x60"
+              "5\x93\xFA\x82\xC5\x82\xA8\x93\xCD\x82\xAF\"\n"
+              "\"\x81\x5C\x81\x61\x81\x91\x81\x92\x81\xCA\"\n");
+    BigBuffer text;
+    ASSERT_TRUE(shift_jis_decode(bytes, text));
+    EXPECT_EQ(text.view(), "\"h\"\n\"3～5日でお届け\"\n\"―∥￠￡￢\"\n");
+}
+
 TEST(SaveBytes, DroppedFlagComesFromAnyCellTheHeaderIncluded) {
     bool dropped = false;
     bytes_of({"é"}, {{"a"}}, FileEncoding::ShiftJis, &dropped);
@@ -311,6 +326,9 @@ const std::vector<std::string> kPieces = {"0123",
                                           "¥",
                                           "‾",
                                           "−",
+                                          "〜",
+                                          "—‖",
+                                          "¢£¬",
                                           "é",
                                           "\uFEFF",
                                           "\U00020B9F",
@@ -370,14 +388,31 @@ TEST(SaveBytes, SameAsTheStepsOneAfterTheOther) {
 
 // ---- reading the bytes back
 
+// Characters the encoder writes with the bytes of another character, and that character.
+constexpr std::pair<char32_t, char32_t> kSharedBytes[] = {
+    {0x00A5, U'\\'},  {0x203E, U'~'},   {0x2212, 0xFF0D}, {0x301C, 0xFF5E}, {0x2014, 0x2015},
+    {0x2016, 0x2225}, {0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
+
+bool shares_bytes(char32_t c) {
+    for (auto [from, to] : kSharedBytes)
+        if (c == from) return true;
+    return false;
+}
+
+char32_t read_back_as(char32_t c) {
+    for (auto [from, to] : kSharedBytes)
+        if (c == from) return to;
+    return c;
+}
+
 // The Shift_JIS decoder as the inverse of the encoder: every byte sequence the encoder
-// writes decodes to the one character that has it as its own; the three characters the
-// encoder maps onto another's bytes are left out.
+// writes decodes to the one character that has it as its own; the characters the encoder
+// maps onto another's bytes are left out.
 const std::map<unsigned, char32_t>& shift_jis_inverse() {
     static const std::map<unsigned, char32_t> inverse = [] {
         std::map<unsigned, char32_t> m;
         for (char32_t c = 0; c <= 0xFFFF; ++c) {
-            if ((c >= 0xD800 && c <= 0xDFFF) || c == 0x00A5 || c == 0x203E || c == 0x2212) continue;
+            if ((c >= 0xD800 && c <= 0xDFFF) || shares_bytes(c)) continue;
             unsigned char b[2];
             int n = shift_jis_encode(c, b);
             if (n == 0) continue;
@@ -463,7 +498,7 @@ Table read_back(std::string_view text) {
 }
 
 // What a cell looks like after saving and reading again: the filtered text; the reader
-// takes a TAB that protection did not add; the encoder's three shared byte sequences.
+// takes a TAB that protection did not add; the encoder's shared byte sequences.
 std::string after_round_trip(const std::string& cell, FileEncoding enc) {
     std::string t = encode_dropping(cell, enc).text;
     if (!needs_protection(t) && !t.empty() && t[0] == '\t') t.erase(0, 1);
@@ -471,11 +506,7 @@ std::string after_round_trip(const std::string& cell, FileEncoding enc) {
         std::string out;
         for (std::size_t i = 0; i < t.size();) {
             CodePointAt c = decode_utf8(t, i);
-            char32_t v = c.cp == 0x00A5   ? U'\\'
-                         : c.cp == 0x203E ? U'~'
-                         : c.cp == 0x2212 ? 0xFF0D
-                                          : c.cp;
-            append_utf8(out, v);
+            append_utf8(out, read_back_as(c.cp));
             i += c.size;
         }
         t = out;
