@@ -166,8 +166,9 @@ char* copy_shift_jis(const unsigned char* s, const unsigned char* e, char* p, bo
 }
 
 // For a cell that lost characters: whether protection is still possible, judged by the
-// first character that is kept and is not white space, which begins the trimmed filtered
-// text. Spares building the filtered copy of long text cells that held an emoji.
+// first character that is kept: a TAB begins the filtered text; otherwise the first that is
+// not white space begins the trimmed text. Spares building the filtered copy of long text
+// cells that held an emoji.
 bool may_need_protection_when_filtered(std::string_view cell,
                                        const std::array<std::uint16_t, 0x10000>& table) {
     for (std::size_t i = 0; i < cell.size();) {
@@ -175,7 +176,9 @@ bool may_need_protection_when_filtered(std::string_view cell,
         i += c.size;
         if (c.cp == kIllFormed) return true;
         bool kept = c.cp < 0x80 || (c.cp < 0x10000 && table[c.cp] != 0);
-        if (!kept || is_white_space(c.cp)) continue;
+        if (!kept) continue;
+        if (c.cp == '\t') return true;
+        if (is_white_space(c.cp)) continue;
         return (c.cp >= '0' && c.cp <= '9') || c.cp == ' ' || c.cp == '(' || c.cp == ')' ||
                c.cp == '-' || c.cp == '.';
     }

@@ -71,7 +71,8 @@ const FieldCase kFieldCases[] = {
     {"CR LF kept inside", "a\r\nb", "\"a\r\nb\"\n"},
     {"comma kept inside", "a,b", "\"a,b\"\n"},
     {"TAB inside kept", "a\tb", "\"a\tb\"\n"},
-    {"unprotected leading TAB kept", "\tabc", "\"\tabc\"\n"},
+    {"own leading TAB protected", "\tabc", "\"\t\tabc\"\n"},
+    {"TAB alone protected", "\t", "\"\t\t\"\n"},
     {"protected cell with its own TAB", "\t0123", "\"\t\t0123\"\n"},
     {"spaces kept after the TAB", " 0123 ", "\"\t 0123 \"\n"},
     {"postal code", "123-4567", "\"\t123-4567\"\n"},
@@ -166,6 +167,9 @@ TEST(SaveBytes, ProtectionSeesTheCellAfterTheFilter) {
         "0123\x81\x40\"\n");
     EXPECT_EQ(bytes_of({"h"}, {{"\U0001F600\u00E9"}}, FileEncoding::ShiftJis), "\"h\"\n\"\"\n");
     EXPECT_EQ(bytes_of({"h"}, {{"\U0001F600x0123"}}, FileEncoding::ShiftJis), "\"h\"\n\"x0123\"\n");
+    // A TAB that a dropped character hid becomes the first character.
+    EXPECT_EQ(bytes_of({"h"}, {{"\U0001F600\tabc"}}, FileEncoding::ShiftJis),
+              "\"h\"\n\"\t\tabc\"\n");
     // Dropping an inner character can join digits into a telephone number.
     EXPECT_EQ(bytes_of({"h"}, {{"03\u00E91234\u00E95678"}}, FileEncoding::ShiftJis),
               "\"h\"\n\"\t0312345678\"\n");
@@ -497,11 +501,10 @@ Table read_back(std::string_view text) {
     return records;
 }
 
-// What a cell looks like after saving and reading again: the filtered text; the reader
-// takes a TAB that protection did not add; the encoder's shared byte sequences.
+// What a cell looks like after saving and reading again: the filtered text, its own leading
+// TAB included; the encoder's shared byte sequences.
 std::string after_round_trip(const std::string& cell, FileEncoding enc) {
     std::string t = encode_dropping(cell, enc).text;
-    if (!needs_protection(t) && !t.empty() && t[0] == '\t') t.erase(0, 1);
     if (enc == FileEncoding::ShiftJis) {
         std::string out;
         for (std::size_t i = 0; i < t.size();) {
