@@ -32,8 +32,8 @@ Rows rows_of(const Table& t) {
 
 // The bytes, or a test failure naming the error text.
 std::string bytes_of(const Header& header, const Table& rows, FileEncoding enc,
-                     bool* dropped = nullptr) {
-    auto result = build_save_bytes(header, rows_of(rows), enc);
+                     bool* dropped = nullptr, std::size_t chunk = kSaveChunk) {
+    auto result = build_save_bytes(header, rows_of(rows), enc, false, chunk);
     if (auto* err = std::get_if<std::string>(&result)) {
         ADD_FAILURE() << "save failed: " << *err;
         return {};
@@ -375,6 +375,8 @@ Generated random_table(std::mt19937& rng) {
     return g;
 }
 
+// Whatever the chunk size: small chunks put most cells across chunk boundaries, and make
+// many cells longer than a chunk, which are written in slices.
 TEST(SaveBytes, SameAsTheStepsOneAfterTheOther) {
     std::mt19937 rng(20240101);
     for (int round = 0; round < 400; ++round) {
@@ -382,11 +384,89 @@ TEST(SaveBytes, SameAsTheStepsOneAfterTheOther) {
         for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
             bool expected_dropped = false;
             std::string expected = step_by_step(g.header, g.rows, enc, expected_dropped);
-            bool dropped = !expected_dropped;
-            EXPECT_EQ(bytes_of(g.header, g.rows, enc, &dropped), expected)
-                << "round " << round << " in " << standard_name(enc);
-            EXPECT_EQ(dropped, expected_dropped) << "round " << round;
+            for (std::size_t chunk : {kSaveChunk, std::size_t{64}, std::size_t{101}}) {
+                bool dropped = !expected_dropped;
+                EXPECT_EQ(bytes_of(g.header, g.rows, enc, &dropped, chunk), expected)
+                    << "round " << round << " in " << standard_name(enc) << ", chunk " << chunk;
+                EXPECT_EQ(dropped, expected_dropped) << "round " << round << ", chunk " << chunk;
+            }
         }
+    }
+}
+
+// Cells far longer than a chunk: multi-byte characters on every slice boundary, quotes,
+// dropped characters, and the protection decided before the first slice is written.
+TEST(SaveBytes, CellsLongerThanAChunkAreWrittenInSlices) {
+    const std::string units[] = {"あ\"", "😀", "ab\"c", "é"};
+    std::string mixed;
+    for (int i = 0; i < 3000; ++i)
+        mixed += units[i % 4] + std::string(static_cast<std::size_t>(i % 5), 'x');
+    const std::string digits = "0" + std::string(5000, '1');
+    const std::string tabbed = "\t" + std::string(5000, 'y');
+    const std::string hidden_tab = "😀\t" + std::string(5000, '7');
+    for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+        Table rows = {{mixed, "s"}, {digits, tabbed}, {hidden_tab}};
+        bool expected_dropped = false;
+        std::string expected = step_by_step({"h", "i"}, rows, enc, expected_dropped);
+        for (std::size_t chunk : {std::size_t{64}, std::size_t{1000}, std::size_t{4099}}) {
+            bool dropped = !expected_dropped;
+            std::string got = bytes_of({"h", "i"}, rows, enc, &dropped, chunk);
+            EXPECT_TRUE(got == expected) << standard_name(enc) << ", chunk " << chunk;
+            EXPECT_EQ(dropped, expected_dropped);
+        }
+    }
+}
+
+TEST(SaveBytes, ChunksAreHandedOnAtTheirSizeAndARefusalStops) {
+    Table rows(5000, {"商品の説明", "0123", "1,000"});
+    Rows table = rows_of(rows);
+    std::vector<std::size_t> sizes;
+    std::string joined;
+    auto result = write_save_csv(
+        {"a", "b", "c"}, table, FileEncoding::Utf8, false,
+        [&](std::string_view c) {
+            sizes.push_back(c.size());
+            joined += c;
+            return true;
+        },
+        4096);
+    ASSERT_TRUE(std::holds_alternative<CsvWritten>(result));
+    ASSERT_GT(sizes.size(), 10u);
+    for (std::size_t n : sizes) EXPECT_LE(n, 4096u);
+    EXPECT_EQ(joined, bytes_of({"a", "b", "c"}, rows, FileEncoding::Utf8));
+
+    int calls = 0;
+    result = write_save_csv(
+        {"a", "b", "c"}, table, FileEncoding::Utf8, false,
+        [&](std::string_view) { return ++calls < 3; }, 4096);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result));
+    EXPECT_EQ(std::get<std::string>(result), kWriteFailed);
+    EXPECT_EQ(calls, 3);
+}
+
+// A row that stores fewer cells than the header has names is written at the header's width.
+TEST(SaveBytes, ShortRowsGetEmptyFieldsUpToTheHeader) {
+    std::string_view cells[] = {"1"};
+    Rows rows = {Row::from_cells(cells), Row()};
+    auto result = build_save_bytes({"a", "b", "c"}, rows, FileEncoding::ShiftJis);
+    ASSERT_TRUE(std::holds_alternative<SaveBytes>(result));
+    EXPECT_EQ(std::get<SaveBytes>(result).bytes.view(),
+              "\"a\",\"b\",\"c\"\n\"1\",\"\",\"\"\n\"\",\"\",\"\"\n");
+}
+
+TEST(SaveBytes, ByteOrderMarkOnlyForUtf8WhenAskedFor) {
+    const struct {
+        FileEncoding enc;
+        bool bom;
+        std::string start;
+    } cases[] = {{FileEncoding::Utf8, true, "\xEF\xBB\xBF\"h\"\n"},
+                 {FileEncoding::Utf8, false, "\"h\"\n"},
+                 {FileEncoding::ShiftJis, true, "\"h\"\n"}};
+    for (const auto& c : cases) {
+        auto result = build_save_bytes({"h"}, rows_of({{"x"}}), c.enc, c.bom, 64);
+        ASSERT_TRUE(std::holds_alternative<SaveBytes>(result));
+        EXPECT_EQ(std::get<SaveBytes>(result).bytes.view(), c.start + "\"x\"\n")
+            << standard_name(c.enc) << " " << c.bom;
     }
 }
 
