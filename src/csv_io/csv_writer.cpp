@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "csv_io/encode_dropping.h"
 #include "csv_io/protect_cell.h"
@@ -294,18 +299,197 @@ class Writer {
     bool dropped_ = false;
 };
 
-Status write_fields(Writer& w, const Header& header, const Rows& rows) {
+Status write_header(Writer& w, const Header& header) {
     const std::size_t width = header.size();
     for (std::size_t i = 0; i < width; ++i)
         if (Status st = w.field(header[i], i + 1 == width); st != Status::Ok) return st;
-    for (const Row& row : rows) {
+    return Status::Ok;
+}
+
+Status write_rows(Writer& w, const Rows& rows, std::size_t first, std::size_t last,
+                  std::size_t width) {
+    for (std::size_t r = first; r < last; ++r) {
         // A row may store fewer cells than the header has names: the rest are empty.
         for (std::size_t i = 0; i < width; ++i)
-            if (Status st = w.field(row.cell_or_empty(i), i + 1 == width); st != Status::Ok)
+            if (Status st = w.field(rows[r].cell_or_empty(i), i + 1 == width); st != Status::Ok)
                 return st;
     }
     return Status::Ok;
 }
+
+// A run of rows encoded on its own. A row with a cell too long to hold in memory twice is a
+// run of its own, written straight to the sink in order (`direct`).
+struct Block {
+    std::size_t first;
+    std::size_t last;
+    bool direct;
+};
+
+std::vector<Block> cut_blocks(const Rows& rows, std::size_t width, std::size_t target,
+                              std::size_t long_cell) {
+    std::vector<Block> blocks;
+    std::size_t start = 0, bytes = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::size_t row_bytes = 0;
+        bool long_row = false;
+        std::size_t n = std::min(rows[r].size(), width);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t size = rows[r][i].size();
+            row_bytes += size;
+            long_row = long_row || size > long_cell;
+        }
+        if (long_row) {
+            if (r > start) blocks.push_back({start, r, false});
+            blocks.push_back({r, r + 1, true});
+            start = r + 1;
+            bytes = 0;
+            continue;
+        }
+        bytes += row_bytes + width;
+        if (bytes >= target) {
+            blocks.push_back({start, r + 1, false});
+            start = r + 1;
+            bytes = 0;
+        }
+    }
+    if (start < rows.size()) blocks.push_back({start, rows.size(), false});
+    return blocks;
+}
+
+// The rows made on a few threads, block by block, and handed to the sink in order by the
+// calling thread, which also writes them: making the bytes costs more than writing them.
+// At most `window` blocks are made ahead of the one written, which bounds the memory.
+class ParallelRows {
+  public:
+    ParallelRows(Writer& main, const Rows& rows, std::size_t width, FileEncoding enc,
+                 std::vector<Block> blocks, std::size_t chunk, unsigned threads)
+        : main_(main),
+          rows_(rows),
+          width_(width),
+          enc_(enc),
+          blocks_(std::move(blocks)),
+          chunk_(chunk),
+          window_(2 * threads),
+          slots_(window_) {
+        // Everything that can fail to allocate is made before any thread starts.
+        for (unsigned t = 0; t < threads; ++t) {
+            auto m = std::make_unique<Maker>();
+            m->append = [into = &m->into](std::string_view c) {
+                (*into)->append(c);
+                return true;
+            };
+            m->writer =
+                std::make_unique<Writer>(enc_, m->append, std::max<std::size_t>(chunk / 4, 64));
+            makers_.push_back(std::move(m));
+        }
+        for (auto& m : makers_) workers_.emplace_back([this, maker = m.get()] { work(*maker); });
+    }
+    ParallelRows(const ParallelRows&) = delete;
+    ParallelRows& operator=(const ParallelRows&) = delete;
+    ~ParallelRows() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+
+    bool dropped() const { return dropped_; }
+
+    Status run(const ByteSink& sink) {
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            Slot& slot = slots_[b % window_];
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return slot.ready; });
+            }
+            Status st = slot.status;
+            dropped_ = dropped_ || slot.dropped;
+            if (st == Status::Ok && blocks_[b].direct) {
+                st = write_rows(main_, rows_, blocks_[b].first, blocks_[b].last, width_);
+            } else if (st == Status::Ok) {
+                if (!main_.flush()) return Status::Stopped;
+                for (std::size_t at = 0; at < slot.bytes.size(); at += chunk_)
+                    if (!sink(slot.bytes.view().substr(at, chunk_))) return Status::Stopped;
+            }
+            if (st != Status::Ok) return st;
+            {
+                std::lock_guard lock(mutex_);
+                slot.ready = false;
+                ++written_;
+            }
+            changed_.notify_all();
+        }
+        return Status::Ok;
+    }
+
+  private:
+    struct Slot {
+        BigBuffer bytes;
+        Status status = Status::Ok;
+        bool dropped = false;  // the maker's writer has dropped a character by then
+        bool ready = false;
+    };
+
+    // One making thread's writer, which appends to the block it is making.
+    struct Maker {
+        BigBuffer* into = nullptr;
+        ByteSink append;
+        std::unique_ptr<Writer> writer;
+    };
+
+    void work(Maker& maker) {
+        Writer& w = *maker.writer;
+        for (;;) {
+            std::size_t b = next_.fetch_add(1);
+            if (b >= blocks_.size()) break;
+            Slot& slot = slots_[b % window_];
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || b < written_ + window_; });
+                if (stop_) break;
+            }
+            slot.bytes.resize(0);
+            slot.status = Status::Ok;
+            if (!blocks_[b].direct) {
+                maker.into = &slot.bytes;
+                try {
+                    slot.status = write_rows(w, rows_, blocks_[b].first, blocks_[b].last, width_);
+                    if (slot.status == Status::Ok && !w.flush()) slot.status = Status::Stopped;
+                } catch (const std::bad_alloc&) {
+                    slot.status = Status::Stopped;
+                }
+                slot.dropped = w.dropped();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                slot.ready = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    Writer& main_;
+    const Rows& rows_;
+    const std::size_t width_;
+    const FileEncoding enc_;
+    const std::vector<Block> blocks_;
+    const std::size_t chunk_;
+    const std::size_t window_;
+    std::vector<Slot> slots_;
+    std::atomic<std::size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t written_ = 0;
+    bool stop_ = false;
+    bool dropped_ = false;  // the calling thread's
+    std::vector<std::unique_ptr<Maker>> makers_;
+    std::vector<std::thread> workers_;
+};
+
+// Threads that make the bytes, beside the one that writes them.
+unsigned maker_threads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1; }
 
 }  // namespace
 
@@ -316,14 +500,25 @@ std::variant<CsvWritten, std::string> write_save_csv(const Header& header, const
     if (header.empty()) return std::string(kWriteFailed);
     try {
         // Room for the longest short field (and the mark) however small the chunk.
-        Writer w(enc, sink, std::max<std::size_t>(chunk, 64));
+        chunk = std::max<std::size_t>(chunk, 64);
+        Writer w(enc, sink, chunk);
         Status st = Status::Ok;
+        bool dropped = false;
         if (utf8_bom && enc == FileEncoding::Utf8) st = w.bytes("\xEF\xBB\xBF");
-        if (st == Status::Ok) st = write_fields(w, header, rows);
+        if (st == Status::Ok) st = write_header(w, header);
+        std::vector<Block> blocks = cut_blocks(rows, header.size(), chunk / 2, chunk / 4);
+        if (st == Status::Ok && blocks.size() <= 1) {
+            st = write_rows(w, rows, 0, rows.size(), header.size());
+        } else if (st == Status::Ok) {
+            ParallelRows parallel(w, rows, header.size(), enc, std::move(blocks), chunk,
+                                  maker_threads());
+            st = parallel.run(sink);
+            dropped = parallel.dropped();
+        }
         if (st == Status::Ok && !w.flush()) st = Status::Stopped;
         if (st == Status::NotUtf8) return std::string(kNotUtf8);
         if (st == Status::Stopped) return std::string(kWriteFailed);
-        return CsvWritten{w.dropped()};
+        return CsvWritten{dropped || w.dropped()};
     } catch (const std::bad_alloc&) {
         return std::string(kWriteFailed);
     }

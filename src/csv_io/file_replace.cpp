@@ -31,6 +31,8 @@ constexpr int kMaxLinks = 40;
 // Bytes of the file's name kept in the temporary and backup names.
 constexpr std::size_t kNamePrefix = 64;
 constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
+// Pieces of bytes already in memory handed to the writer.
+constexpr std::size_t kChunk = std::size_t{4} << 20;
 
 std::string os_error_text(int err) {
     char buf[256];
@@ -136,6 +138,24 @@ int write_all(int fd, std::string_view bytes, WriteFunction write_fn) {
     }
     return 0;
 }
+
+// Writes each chunk as it comes and asks the kernel to start putting it on the disk at
+// once, so that the final fsync finds little left to do. Remembers the first error.
+struct ChunkWriter {
+    int fd;
+    WriteFunction write_fn;
+    off_t written = 0;
+    int error = 0;
+
+    bool put(std::string_view chunk) {
+        if (error == 0) error = write_all(fd, chunk, write_fn);
+        if (error != 0) return false;
+        if (!chunk.empty())
+            ::sync_file_range(fd, written, static_cast<off_t>(chunk.size()), SYNC_FILE_RANGE_WRITE);
+        written += static_cast<off_t>(chunk.size());
+        return true;
+    }
+};
 
 // The names in a list as listxattr gives it; nullopt when it cannot be read.
 std::optional<std::vector<std::string>> xattr_names(int fd, const fs::path* path) {
@@ -258,10 +278,9 @@ std::optional<std::string> write_through_temp(Fd& fd, const fs::path& temp, cons
         ::unlink(temp.c_str());
         return text;
     };
-    int err = 0;
-    std::optional<std::string> made = produce(
-        [&](std::string_view chunk) { return (err = write_all(fd.get(), chunk, write_fn)) == 0; });
-    if (err != 0) return fail(os_error_text(err));
+    ChunkWriter writer{fd.get(), write_fn};
+    std::optional<std::string> made = produce([&](std::string_view c) { return writer.put(c); });
+    if (writer.error != 0) return fail(os_error_text(writer.error));
     if (made) return fail(*made);
     if (::fsync(fd.get()) != 0) return fail(os_error_text(errno));
     if (int closed = fd.close(); closed != 0) return fail(os_error_text(closed));
@@ -309,19 +328,14 @@ std::optional<std::string> write_in_place(const fs::path& dest, const fs::path& 
         fd.reset();
         return os_error_text(err) + "（元の内容のバックアップ：" + display_path(backup) + "）";
     };
-    int err = 0;
-    off_t written = 0;
-    std::optional<std::string> made = produce([&](std::string_view chunk) {
-        err = write_all(fd.get(), chunk, write_fn);
-        written += static_cast<off_t>(chunk.size());
-        return err == 0;
-    });
-    if (err != 0) return fail(err);
+    ChunkWriter writer{fd.get(), write_fn};
+    std::optional<std::string> made = produce([&](std::string_view c) { return writer.put(c); });
+    if (writer.error != 0) return fail(writer.error);
     if (made) {
         fd.reset();
         return *made + "（元の内容のバックアップ：" + display_path(backup) + "）";
     }
-    if (::ftruncate(fd.get(), written) != 0) return fail(errno);
+    if (::ftruncate(fd.get(), writer.written) != 0) return fail(errno);
     if (::fsync(fd.get()) != 0) return fail(errno);
     if (int closed = fd.close(); closed != 0) return fail(closed);
     ::unlink(backup.c_str());
@@ -371,7 +385,9 @@ std::optional<std::string> write_file_replacing(const fs::path& target, std::str
     return write_file_replacing(
         target,
         [bytes](const ByteSink& sink) -> std::optional<std::string> {
-            if (!bytes.empty()) sink(bytes);
+            // In pieces, so the disk starts on the first while the next is written.
+            for (std::size_t at = 0; at < bytes.size(); at += kChunk)
+                if (!sink(bytes.substr(at, kChunk))) break;
             return std::nullopt;
         },
         write_fn);

@@ -43,8 +43,9 @@ std::string bytes_of(const Header& header, const Table& rows, FileEncoding enc,
     return std::string(saved.bytes.view());
 }
 
-std::string error_of(const Header& header, const Table& rows, FileEncoding enc) {
-    auto result = build_save_bytes(header, rows_of(rows), enc);
+std::string error_of(const Header& header, const Table& rows, FileEncoding enc,
+                     std::size_t chunk = kSaveChunk) {
+    auto result = build_save_bytes(header, rows_of(rows), enc, false, chunk);
     if (auto* err = std::get_if<std::string>(&result)) return *err;
     ADD_FAILURE() << "save did not fail";
     return {};
@@ -442,6 +443,31 @@ TEST(SaveBytes, ChunksAreHandedOnAtTheirSizeAndARefusalStops) {
     ASSERT_TRUE(std::holds_alternative<std::string>(result));
     EXPECT_EQ(std::get<std::string>(result), kWriteFailed);
     EXPECT_EQ(calls, 3);
+}
+
+// Rows are made in blocks on several threads and written in order; a failure in any block
+// ends the save with its error, and a refusing sink stops the threads.
+TEST(SaveBytes, BlocksMadeOnThreadsComeOutInOrderThread) {
+    Table rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back({std::to_string(i), i % 7 == 0 ? "😀0123" : "商品",
+                        std::string(static_cast<std::size_t>(i % 300), 'x')});
+    for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+        bool expected_dropped = false;
+        std::string expected = step_by_step({"n", "a", "b"}, rows, enc, expected_dropped);
+        bool dropped = !expected_dropped;
+        EXPECT_TRUE(bytes_of({"n", "a", "b"}, rows, enc, &dropped, 512) == expected);
+        EXPECT_EQ(dropped, expected_dropped);
+    }
+    Table bad = rows;
+    bad[2500][1] = "\xff";
+    EXPECT_EQ(error_of({"n", "a", "b"}, bad, FileEncoding::ShiftJis, 512), kNotUtf8);
+    int calls = 0;
+    auto result = write_save_csv(
+        {"n", "a", "b"}, rows_of(rows), FileEncoding::Utf8, false,
+        [&](std::string_view) { return ++calls < 5; }, 512);
+    EXPECT_EQ(std::get<std::string>(result), kWriteFailed);
+    EXPECT_EQ(calls, 5);
 }
 
 // A row that stores fewer cells than the header has names is written at the header's width.
