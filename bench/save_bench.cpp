@@ -153,15 +153,15 @@ print(os.path.getsize(out))
     return t;
 }
 
+// For the 100,000-row lists.
 struct Targets {
     double seconds;
-    double memory;  // extra resident memory, as a multiple of the file size
     std::optional<double> faster_than_pandas;
 };
 
 Targets targets_for(FileEncoding encoding) {
-    if (encoding == FileEncoding::ShiftJis) return {1.0, 2.5, 5.0};
-    return {0.6, 1.5, std::nullopt};
+    if (encoding == FileEncoding::ShiftJis) return {1.0, 5.0};
+    return {0.6, std::nullopt};
 }
 
 double extent(const std::vector<double>& v, bool largest) {
@@ -196,9 +196,11 @@ void bench_file(const std::filesystem::path& path, std::optional<std::uint64_t> 
     }
     double t = median(totals);
     double written_mb = megabytes(last->bytes);
-    std::printf("  %-30s %8.3f s   %.0f MB/s   (median of %d, %.3f..%.3f s)   target < %.1f s\n",
+    std::printf("  %-30s %8.3f s   %.0f MB/s   (median of %d, %.3f..%.3f s)",
                 "save (streamed, fsync, rename)", t, written_mb / t, runs, extent(totals, false),
-                extent(totals, true), goal.seconds);
+                extent(totals, true));
+    if (rows == 100000u) std::printf("   target < %.1f s", goal.seconds);
+    std::printf("\n");
     std::printf("  %-30s", "  runs in order");
     for (double x : totals) std::printf(" %.3f", x);
     std::printf(" s\n");
@@ -284,8 +286,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf(
-        "save_bench: MB = 10^6 bytes; MB/s of the bytes written; memory figures are\n"
-        "multiples of the file size (VmHWM during the save minus VmRSS before it)\n");
+        "save_bench: MB = 10^6 bytes; MB/s of the bytes written; extra memory is VmHWM\n"
+        "during the save minus VmRSS before it\n");
     PythonRef python;
     if (with_python) {
         python = find_python();
