@@ -1,13 +1,18 @@
 // save_bench: times saving a loaded product list as the save command does it (the
-// file's bytes built in memory, then written under a temporary name and renamed over
-// the target), and compares with pandas writing the same rows.
+// file's bytes made chunk by chunk and streamed into a temporary file that is flushed and
+// renamed over the target), the extra memory it takes, and compares with copying the same
+// bytes with cp plus an fsync, and with pandas writing the same rows.
 //
-//   build/bench/save_bench [--rows N] [--runs N] [--no-python]
+//   build/bench/save_bench [--rows N | --file PATH --encoding cp932|utf8] [--runs N]
+//                          [--no-python]
 //
-// The 100,000-row files (or --rows N) in CP932 and UTF-8 come from $MIRELDON_BENCH_DIR
-// (default /tmp/mireldon-bench), generated on first use. Every save runs in a fresh child
-// process that first loads the file through the load worker, so its memory figures are its
-// own. The target is a file in a temporary folder, replaced by every run. Prints figures only.
+// Without --file, the 100,000-row files (or --rows N) in CP932 and UTF-8 come from
+// $MIRELDON_BENCH_DIR (default /tmp/mireldon-bench), generated on first use. Every save
+// runs in a fresh child process that first loads the file through the load worker, so its
+// memory figures are its own. The target is a file in a temporary folder, replaced by
+// every run; after each save the saved file is copied with cp and the copy flushed with
+// fsync, so both figures come from the same run and the same disk. Prints figures only.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,8 +37,8 @@ namespace {
 
 constexpr std::string_view kChildFlag = "--child-save";
 
-// In the child: load, then one save, then one line "ok build_s write_s bytes dropped
-// rss_before hwm peak_reset rows encoding" on stdout, or "error <text>".
+// In the child: load, then one save, then one line "ok save_s 0 bytes dropped rss_before
+// hwm peak_reset rows encoding" on stdout, or "error <text>".
 int child_save(const char* path, const char* target) {
     LoadResult loaded = load_document(path);
     if (auto* error = std::get_if<std::string>(&loaded)) {
@@ -46,23 +51,28 @@ int child_save(const char* path, const char* target) {
     bool peak_reset = reset_peak_memory();
     if (peak_reset) before = read_memory_status();
     auto start = std::chrono::steady_clock::now();
-    auto built = build_save_bytes(doc.header, doc.rows, doc.encoding);
-    double build_seconds = seconds_since(start);
-    if (auto* error = std::get_if<std::string>(&built)) {
-        std::printf("error build_save_bytes: %s\n", error->c_str());
-        return 1;
-    }
-    const SaveBytes& save = std::get<SaveBytes>(built);
-    auto write_start = std::chrono::steady_clock::now();
-    std::optional<std::string> write_error = write_file_replacing(target, save.bytes.view());
-    double write_seconds = seconds_since(write_start);
+    // As the save command does it.
+    bool dropped = false;
+    std::uint64_t bytes = 0;
+    auto produce = [&](const ByteSink& sink) -> std::optional<std::string> {
+        auto counting = [&](std::string_view chunk) {
+            bytes += chunk.size();
+            return sink(chunk);
+        };
+        auto written = write_save_csv(doc.header, doc.rows, doc.encoding, doc.utf8_bom, counting);
+        if (auto* error = std::get_if<std::string>(&written)) return *error;
+        dropped = std::get<CsvWritten>(written).dropped;
+        return std::nullopt;
+    };
+    std::optional<std::string> error = write_file_replacing(target, produce);
+    double save_seconds = seconds_since(start);
     MemoryStatus after = read_memory_status();
-    if (write_error) {
-        std::printf("error write_file_replacing: %s\n", write_error->c_str());
+    if (error) {
+        std::printf("error write_file_replacing: %s\n", error->c_str());
         return 1;
     }
-    std::printf("ok %.6f %.6f %zu %d %llu %llu %d %zu %s\n", build_seconds, write_seconds,
-                save.bytes.size(), save.dropped ? 1 : 0,
+    std::printf("ok %.6f 0 %llu %d %llu %llu %d %zu %s\n", save_seconds,
+                static_cast<unsigned long long>(bytes), dropped ? 1 : 0,
                 static_cast<unsigned long long>(before.rss),
                 static_cast<unsigned long long>(after.hwm), peak_reset ? 1 : 0, doc.rows.size(),
                 standard_name(doc.encoding));
@@ -70,9 +80,26 @@ int child_save(const char* path, const char* target) {
     std::_Exit(0);  // freeing the table proves nothing here
 }
 
+// cp of the saved file to a new one, then fsync of the copy: the same bytes written to the
+// same disk by the system's own tool. nullopt when cp fails.
+std::optional<double> time_cp_and_fsync(const std::filesystem::path& from,
+                                        const std::filesystem::path& to) {
+    std::filesystem::remove(to);
+    auto start = std::chrono::steady_clock::now();
+    ChildOutput cp = run_child({"cp", from.string(), to.string()});
+    if (cp.exit_code != 0) return std::nullopt;
+    int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    int synced = ::fsync(fd);
+    ::close(fd);
+    double seconds = seconds_since(start);
+    std::filesystem::remove(to);
+    if (synced != 0) return std::nullopt;
+    return seconds;
+}
+
 struct SaveFigures {
-    double build_seconds = 0;
-    double write_seconds = 0;
+    double save_seconds = 0;
     std::uint64_t bytes = 0;
     bool dropped = false;
     std::uint64_t rss_before = 0;
@@ -80,7 +107,7 @@ struct SaveFigures {
     bool peak_reset = false;
     std::uint64_t rows = 0;
     std::string encoding;
-    double seconds() const { return build_seconds + write_seconds; }
+    double seconds() const { return save_seconds; }
 };
 
 std::optional<SaveFigures> measure_save_in_child(const std::filesystem::path& path,
@@ -93,8 +120,7 @@ std::optional<SaveFigures> measure_save_in_child(const std::filesystem::path& pa
         return std::nullopt;
     }
     SaveFigures f;
-    f.build_seconds = std::strtod(words[1].c_str(), nullptr);
-    f.write_seconds = std::strtod(words[2].c_str(), nullptr);
+    f.save_seconds = std::strtod(words[1].c_str(), nullptr);
     f.bytes = std::strtoull(words[3].c_str(), nullptr, 10);
     f.dropped = words[4] == "1";
     f.rss_before = std::strtoull(words[5].c_str(), nullptr, 10);
@@ -127,71 +153,81 @@ print(os.path.getsize(out))
     return t;
 }
 
+// For the 100,000-row lists.
 struct Targets {
     double seconds;
-    double memory;  // extra resident memory, as a multiple of the file size
     std::optional<double> faster_than_pandas;
 };
 
 Targets targets_for(FileEncoding encoding) {
-    if (encoding == FileEncoding::ShiftJis) return {1.0, 2.5, 5.0};
-    return {0.6, 1.5, std::nullopt};
+    if (encoding == FileEncoding::ShiftJis) return {1.0, 5.0};
+    return {0.6, std::nullopt};
 }
 
 double extent(const std::vector<double>& v, bool largest) {
     return largest ? *std::max_element(v.begin(), v.end()) : *std::min_element(v.begin(), v.end());
 }
 
-void bench_file(std::uint64_t rows, FileEncoding encoding, int runs, const PythonRef* python,
+void bench_file(const std::filesystem::path& path, std::optional<std::uint64_t> rows,
+                FileEncoding encoding, int runs, const PythonRef* python,
                 const std::filesystem::path& dir) {
-    std::filesystem::path path = cached_product_list(rows, encoding);
     std::uint64_t size = std::filesystem::file_size(path);
     double mb = megabytes(size);
     Targets goal = targets_for(encoding);
-    std::printf("\n%s\n  %llu rows, %s, %.1f MB\n", path.filename().c_str(),
-                static_cast<unsigned long long>(rows), encoding_arg(encoding), mb);
+    std::printf("\n%s\n  %s, %.1f MB\n", path.filename().c_str(), encoding_arg(encoding), mb);
 
     // Every run replaces an existing file, as saving over the opened file does.
     std::filesystem::path target = dir / (std::string("saved_") + encoding_arg(encoding) + ".csv");
+    std::filesystem::path copy = dir / "cp_copy.csv";
     std::ofstream(target).put('\n');
 
-    std::vector<double> totals, builds, writes, extras;
+    std::vector<double> totals, extras, copies, ratios;
     std::optional<SaveFigures> last;
     for (int i = 0; i < runs; ++i) {
         auto f = measure_save_in_child(path, target);
         if (!f) return;
         totals.push_back(f->seconds());
-        builds.push_back(f->build_seconds);
-        writes.push_back(f->write_seconds);
-        std::uint64_t extra = f->hwm > f->rss_before ? f->hwm - f->rss_before : 0;
-        extras.push_back(static_cast<double>(extra) / static_cast<double>(size));
+        extras.push_back(static_cast<double>(f->hwm > f->rss_before ? f->hwm - f->rss_before : 0));
+        if (auto c = time_cp_and_fsync(target, copy)) {
+            copies.push_back(*c);
+            ratios.push_back(f->seconds() / *c);
+        }
         last = f;
     }
     double t = median(totals);
     double written_mb = megabytes(last->bytes);
-    std::printf("  %-30s %8.3f s   %.0f MB/s   (median of %d, %.3f..%.3f s)   target < %.1f s\n",
-                "save: build + write", t, written_mb / t, runs, extent(totals, false),
-                extent(totals, true), goal.seconds);
+    std::printf("  %-30s %8.3f s   %.0f MB/s   (median of %d, %.3f..%.3f s)",
+                "save (streamed, fsync, rename)", t, written_mb / t, runs, extent(totals, false),
+                extent(totals, true));
+    if (rows == 100000u) std::printf("   target < %.1f s", goal.seconds);
+    std::printf("\n");
     std::printf("  %-30s", "  runs in order");
     for (double x : totals) std::printf(" %.3f", x);
     std::printf(" s\n");
-    std::printf("  %-30s %8.3f s   (%.3f..%.3f s)\n", "  build_save_bytes", median(builds),
-                extent(builds, false), extent(builds, true));
-    std::printf("  %-30s %8.3f s   (%.3f..%.3f s, includes the flush to disk)\n",
-                "  write_file_replacing", median(writes), extent(writes, false),
-                extent(writes, true));
+    if (!copies.empty()) {
+        std::printf("  %-30s %8.3f s   (median of %zu, %.3f..%.3f s)\n", "cp + fsync, same bytes",
+                    median(copies), copies.size(), extent(copies, false), extent(copies, true));
+        std::printf("  %-30s", "  runs in order");
+        for (double x : copies) std::printf(" %.3f", x);
+        std::printf(" s\n");
+        std::printf("  %-30s %8.2f x   (median of the runs; %.2f..%.2f)   target <= 1.5 x\n",
+                    "save / (cp + fsync)", median(ratios), extent(ratios, false),
+                    extent(ratios, true));
+    } else {
+        std::printf("  %-30s failed\n", "cp + fsync");
+    }
     std::printf("  %-30s %8.1f MB   %llu rows, %s%s\n", "written", written_mb,
                 static_cast<unsigned long long>(last->rows), last->encoding.c_str(),
                 last->dropped ? ", some characters dropped" : "");
-    if (last->rows != rows)
-        std::printf("  WARNING: expected %llu rows\n", static_cast<unsigned long long>(rows));
+    if (rows && last->rows != *rows)
+        std::printf("  WARNING: expected %llu rows\n", static_cast<unsigned long long>(*rows));
     if (last->encoding != standard_name(encoding))
         std::printf("  WARNING: loaded as %s\n", last->encoding.c_str());
     std::printf(
-        "  %-30s %8.2f x file size   (median %.2f; %.0f MB over the %.0f MB loaded)"
-        "   target <= %.1f x\n",
-        "extra resident during save", extent(extras, true), median(extras),
-        extent(extras, true) * mb, megabytes(last->rss_before), goal.memory);
+        "  %-30s %8.1f MB   (largest of the runs; median %.1f MB; %.0f MB loaded before)"
+        "   target < 64 MB\n",
+        "extra resident during save", megabytes(static_cast<std::uint64_t>(extent(extras, true))),
+        megabytes(static_cast<std::uint64_t>(median(extras))), megabytes(last->rss_before));
     if (!last->peak_reset)
         std::printf("  WARNING: the peak could not be reset; the figure includes the load\n");
 
@@ -207,12 +243,12 @@ void bench_file(std::uint64_t rows, FileEncoding encoding, int runs, const Pytho
     if (pandas->count) std::printf("   (it wrote %.1f MB)", megabytes(*pandas->count));
     std::printf("\n");
     // to_csv leaves its bytes in the page cache; the save also waits for the disk.
-    std::printf("  %-30s %8.1fx faster than pandas (no flush to disk on either side)\n",
-                "  build_save_bytes alone", pandas->seconds / median(builds));
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: save_bench [--rows N] [--runs N] [--no-python]\n");
+    std::fprintf(stderr,
+                 "usage: save_bench [--rows N | --file PATH --encoding cp932|utf8] [--runs N]"
+                 " [--no-python]\n");
     return 2;
 }
 
@@ -226,10 +262,18 @@ int main(int argc, char** argv) {
     bool with_python = true;
     int runs = 5;
     std::uint64_t rows = 100000;
+    std::optional<std::filesystem::path> file;
+    std::optional<FileEncoding> file_encoding;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--no-python") {
             with_python = false;
+        } else if (arg == "--file" && i + 1 < argc) {
+            file = argv[++i];
+        } else if (arg == "--encoding" && i + 1 < argc) {
+            std::string_view e = argv[++i];
+            if (e != "cp932" && e != "utf8") return usage();
+            file_encoding = e == "cp932" ? FileEncoding::ShiftJis : FileEncoding::Utf8;
         } else if (arg == "--rows" && i + 1 < argc) {
             rows = std::strtoull(argv[++i], nullptr, 10);
             if (rows < 1) return usage();
@@ -242,8 +286,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf(
-        "save_bench: MB = 10^6 bytes; MB/s of the bytes written; memory figures are\n"
-        "multiples of the file size (VmHWM during the save minus VmRSS before it)\n");
+        "save_bench: MB = 10^6 bytes; MB/s of the bytes written; extra memory is VmHWM\n"
+        "during the save minus VmRSS before it\n");
     PythonRef python;
     if (with_python) {
         python = find_python();
@@ -259,8 +303,13 @@ int main(int argc, char** argv) {
                                 ("mireldon-save-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const PythonRef* py = with_python ? &python : nullptr;
-    bench_file(rows, FileEncoding::ShiftJis, runs, py, dir);
-    bench_file(rows, FileEncoding::Utf8, runs, py, dir);
+    if (file.has_value() != file_encoding.has_value()) return usage();
+    if (file) {
+        bench_file(*file, std::nullopt, *file_encoding, runs, py, dir);
+    } else {
+        for (FileEncoding e : {FileEncoding::ShiftJis, FileEncoding::Utf8})
+            bench_file(cached_product_list(rows, e), rows, e, runs, py, dir);
+    }
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -68,6 +68,8 @@ struct App {
     std::vector<std::size_t> column_order;
     std::optional<std::filesystem::path> current_path;
     std::optional<FileEncoding> encoding;
+    // The file began with the UTF-8 byte-order mark, so saving writes it again.
+    bool utf8_bom = false;
 
     UndoHistory history;
 

@@ -11,6 +11,7 @@ void apply_loaded_document(App& app, LoadedDocument doc) {
     app.rows = std::move(doc.rows);
     app.current_path = std::move(doc.path);
     app.encoding = doc.encoding;
+    app.utf8_bom = doc.utf8_bom;
     app.column_order.resize(app.header.size());
     std::iota(app.column_order.begin(), app.column_order.end(), std::size_t{0});
     app.blank_filter.reset();

@@ -28,8 +28,10 @@ void fail(const std::string& reason) {
 
 void save_document(App& app, bool save_as) {
     // Open edits are written back first, whatever happens afterwards.
-    if (auto edit = std::exchange(app.inline_edit, std::nullopt)) commit_cell_edit(app, std::move(*edit));
-    if (auto edit = std::exchange(app.editor_edit, std::nullopt)) commit_cell_edit(app, std::move(*edit));
+    if (auto edit = std::exchange(app.inline_edit, std::nullopt))
+        commit_cell_edit(app, std::move(*edit));
+    if (auto edit = std::exchange(app.editor_edit, std::nullopt))
+        commit_cell_edit(app, std::move(*edit));
 
     if (app.header.empty()) return warn("保存するデータがありません！");
     if (!app.encoding)
@@ -38,7 +40,8 @@ void save_document(App& app, bool save_as) {
     std::filesystem::path target;
     if (save_as) {
         platform::FileDialog dialog;
-        std::string suggested = app.current_path ? file_name_text(*app.current_path) : std::string();
+        std::string suggested =
+            app.current_path ? file_name_text(*app.current_path) : std::string();
         dialog.suggested_name = suggested.empty() ? "export.csv" : suggested;
         auto chosen = platform::save_file_dialog(add_csv_filter(std::move(dialog)));
         if (!chosen) return;
@@ -48,17 +51,23 @@ void save_document(App& app, bool save_as) {
         target = *app.current_path;
     }
 
-    // Everything is prepared in memory before any file is touched.
-    auto built = build_save_bytes(app.header, app.rows, *app.encoding);
-    if (auto* error = std::get_if<std::string>(&built)) return fail(*error);
-    SaveBytes& out = std::get<SaveBytes>(built);
-    if (auto error = write_file_replacing(target, out.bytes.view())) return fail(*error);
+    // The bytes go straight into the file as they are made, so the save needs little memory
+    // beyond the table.
+    bool dropped = false;
+    auto produce = [&](const ByteSink& sink) -> std::optional<std::string> {
+        auto written = write_save_csv(app.header, app.rows, *app.encoding, app.utf8_bom, sink);
+        if (auto* error = std::get_if<std::string>(&written)) return std::move(*error);
+        dropped = std::get<CsvWritten>(written).dropped;
+        return std::nullopt;
+    };
+    if (auto error = write_file_replacing(target, produce)) return fail(*error);
 
     app.current_path = target;
     update_status_line(app);
-    std::string base = save_as ? "「" + file_name_text(target) + "」に名前を付けて保存しました" : "保存しました";
+    std::string base =
+        save_as ? "「" + file_name_text(target) + "」に名前を付けて保存しました" : "保存しました";
     std::string text = base + "（エンコード：" + encoding_label(app.encoding) + "）";
-    if (out.dropped) text += "。注意：エンコードできない一部の文字は自動的に削除されました。";
+    if (dropped) text += "。注意：エンコードできない一部の文字は自動的に削除されました。";
     show_toast(app, std::move(text));
 }
 

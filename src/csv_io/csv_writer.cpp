@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "csv_io/encode_dropping.h"
 #include "csv_io/protect_cell.h"
@@ -165,38 +170,66 @@ char* copy_shift_jis(const unsigned char* s, const unsigned char* e, char* p, bo
     return p;
 }
 
-// For a cell that lost characters: whether protection is still possible, judged by the
-// first character that is kept and is not white space, which begins the trimmed filtered
-// text. Spares building the filtered copy of long text cells that held an emoji.
-bool may_need_protection_when_filtered(std::string_view cell,
-                                       const std::array<std::uint16_t, 0x10000>& table) {
+// For a Shift_JIS cell: whether the text left after the filter may need protection. Only a
+// TAB at its start, or trimmed text of nothing but digits and separators, can; so a kept
+// character that is none of these rules it out. Spares building the filtered copy of long
+// text cells that held an emoji.
+bool filtered_may_need_protection(std::string_view cell,
+                                  const std::array<std::uint16_t, 0x10000>& table) {
+    bool first_kept = true;
     for (std::size_t i = 0; i < cell.size();) {
         CodePointAt c = decode_utf8(cell, i);
         i += c.size;
-        if (c.cp == kIllFormed) return true;
+        if (c.cp == kIllFormed) return true;  // the writer reports it
         bool kept = c.cp < 0x80 || (c.cp < 0x10000 && table[c.cp] != 0);
-        if (!kept || is_white_space(c.cp)) continue;
-        return (c.cp >= '0' && c.cp <= '9') || c.cp == ' ' || c.cp == '(' || c.cp == ')' ||
-               c.cp == '-' || c.cp == '.';
+        if (!kept) continue;
+        if (first_kept && c.cp == '\t') return true;
+        first_kept = false;
+        bool digit_or_separator = (c.cp >= '0' && c.cp <= '9') || c.cp == ' ' || c.cp == '(' ||
+                                  c.cp == ')' || c.cp == '-' || c.cp == '.' || c.cp == '/';
+        if (!digit_or_separator && !is_white_space(c.cp)) return false;
     }
-    return false;
+    return true;
 }
+
+// Where a slice of at most `max` bytes of the text may end: never inside a UTF-8 sequence
+// (a sequence has at most three continuation bytes; longer runs are malformed anyway).
+std::size_t slice_end(std::string_view text, std::size_t max) {
+    if (text.size() <= max) return text.size();
+    std::size_t end = max;
+    for (int back = 0;
+         back < 3 && end > 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back)
+        --end;
+    return end;
+}
+
+enum class Status : std::uint8_t { Ok, NotUtf8, Stopped };
 
 class Writer {
   public:
-    Writer(BigBuffer& out, FileEncoding enc) : out_(out), enc_(enc) {
+    Writer(FileEncoding enc, const ByteSink& sink, std::size_t chunk)
+        : enc_(enc), sink_(sink), buffer_(chunk) {
         if (enc != FileEncoding::Utf8) table_ = &shift_jis_table();
-        p_ = out_.data() + out_.size();
-        end_ = out_.data() + out_.capacity();
+        p_ = buffer_.data();
+        end_ = buffer_.data() + chunk;
     }
 
     bool dropped() const { return dropped_; }
 
-    // False when the cell is not well-formed UTF-8.
-    bool field(std::string_view cell, bool last) {
+    Status bytes(std::string_view b) {
+        if (static_cast<std::size_t>(end_ - p_) < b.size() && !flush()) return Status::Stopped;
+        std::memcpy(p_, b.data(), b.size());
+        p_ += b.size();
+        return Status::Ok;
+    }
+
+    Status field(std::string_view cell, bool last) {
         // Worst case: every byte a quote doubled, plus the quotes, a TAB and the separator.
         std::size_t need = 2 * cell.size() + 4;
-        if (static_cast<std::size_t>(end_ - p_) < need) grow(need);
+        if (static_cast<std::size_t>(end_ - p_) < need) {
+            if (!flush()) return Status::Stopped;
+            if (static_cast<std::size_t>(end_ - p_) < need) return long_field(cell, last);
+        }
         char* p = p_;
         *p++ = '"';
         const auto* s = reinterpret_cast<const unsigned char*>(cell.data());
@@ -210,73 +243,301 @@ class Writer {
             p = copy_shift_jis(s, e, p, cell_dropped, *table_);
             // The protection test sees the cell as filtered; a filtered cell is rare, so
             // only then is the filtered text built. Protected cells are short.
-            if (p != nullptr) {
-                bool tab = cell_dropped ? may_need_protection_when_filtered(cell, *table_) &&
-                                              needs_protection(encode_dropping(cell, enc_).text)
-                                        : needs_protection(cell);
-                if (tab) {
-                    std::memmove(start + 1, start, static_cast<std::size_t>(p - start));
-                    *start = '\t';
-                    ++p;
-                }
+            if (p != nullptr &&
+                (cell_dropped ? filtered_needs_protection(cell) : needs_protection(cell))) {
+                std::memmove(start + 1, start, static_cast<std::size_t>(p - start));
+                *start = '\t';
+                ++p;
             }
             dropped_ = dropped_ || cell_dropped;
         }
-        if (p == nullptr) return false;
+        if (p == nullptr) return Status::NotUtf8;
         *p++ = '"';
         *p++ = last ? '\n' : ',';
         p_ = p;
-        return true;
+        return Status::Ok;
     }
 
-    void finish() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
+    // Hands the rest of the buffer to the sink.
+    bool flush() {
+        std::size_t n = static_cast<std::size_t>(p_ - buffer_.data());
+        p_ = buffer_.data();
+        return n == 0 || sink_(std::string_view(buffer_.data(), n));
+    }
 
   private:
-    void grow(std::size_t need) {
-        std::size_t size = static_cast<std::size_t>(p_ - out_.data());
-        out_.resize(size);
-        out_.reserve(std::max(size + need, out_.capacity() + out_.capacity() / 2));
-        p_ = out_.data() + size;
-        end_ = out_.data() + out_.capacity();
+    bool filtered_needs_protection(std::string_view cell) const {
+        return filtered_may_need_protection(cell, *table_) &&
+               needs_protection(encode_dropping(cell, enc_).text);
     }
 
-    BigBuffer& out_;
+    // A cell larger than the buffer: its protection decided first, then its text in slices.
+    Status long_field(std::string_view cell, bool last) {
+        bool tab = table_ == nullptr ? needs_protection(cell) : filtered_needs_protection(cell);
+        if (Status st = bytes(tab ? "\"\t" : "\""); st != Status::Ok) return st;
+        const std::size_t max = (static_cast<std::size_t>(end_ - buffer_.data()) - 8) / 2;
+        while (!cell.empty()) {
+            std::string_view slice = cell.substr(0, slice_end(cell, max));
+            cell.remove_prefix(slice.size());
+            if (static_cast<std::size_t>(end_ - p_) < 2 * slice.size() && !flush())
+                return Status::Stopped;
+            const auto* s = reinterpret_cast<const unsigned char*>(slice.data());
+            const auto* e = s + slice.size();
+            p_ = table_ == nullptr ? copy_utf8(s, e, p_)
+                                   : copy_shift_jis(s, e, p_, dropped_, *table_);
+            if (p_ == nullptr) return Status::NotUtf8;
+        }
+        return bytes(last ? "\"\n" : "\",");
+    }
+
     FileEncoding enc_;
+    const ByteSink& sink_;
     const std::array<std::uint16_t, 0x10000>* table_ = nullptr;
+    BigBuffer buffer_;
     char* p_;
     char* end_;
     bool dropped_ = false;
 };
 
+Status write_header(Writer& w, const Header& header) {
+    const std::size_t width = header.size();
+    for (std::size_t i = 0; i < width; ++i)
+        if (Status st = w.field(header[i], i + 1 == width); st != Status::Ok) return st;
+    return Status::Ok;
+}
+
+Status write_rows(Writer& w, const Rows& rows, std::size_t first, std::size_t last,
+                  std::size_t width) {
+    for (std::size_t r = first; r < last; ++r) {
+        // A row may store fewer cells than the header has names: the rest are empty.
+        for (std::size_t i = 0; i < width; ++i)
+            if (Status st = w.field(rows[r].cell_or_empty(i), i + 1 == width); st != Status::Ok)
+                return st;
+    }
+    return Status::Ok;
+}
+
+// A run of rows encoded on its own. A row with a cell too long to hold in memory twice is a
+// run of its own, written straight to the sink in order (`direct`).
+struct Block {
+    std::size_t first;
+    std::size_t last;
+    bool direct;
+};
+
+std::vector<Block> cut_blocks(const Rows& rows, std::size_t width, std::size_t target,
+                              std::size_t long_cell) {
+    std::vector<Block> blocks;
+    std::size_t start = 0, bytes = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::size_t row_bytes = 0;
+        bool long_row = false;
+        std::size_t n = std::min(rows[r].size(), width);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t size = rows[r][i].size();
+            row_bytes += size;
+            long_row = long_row || size > long_cell;
+        }
+        if (long_row) {
+            if (r > start) blocks.push_back({start, r, false});
+            blocks.push_back({r, r + 1, true});
+            start = r + 1;
+            bytes = 0;
+            continue;
+        }
+        bytes += row_bytes + width;
+        if (bytes >= target) {
+            blocks.push_back({start, r + 1, false});
+            start = r + 1;
+            bytes = 0;
+        }
+    }
+    if (start < rows.size()) blocks.push_back({start, rows.size(), false});
+    return blocks;
+}
+
+// The rows made on a few threads, block by block, and handed to the sink in order by the
+// calling thread, which also writes them: making the bytes costs more than writing them.
+// At most `window` blocks are made ahead of the one written, which bounds the memory.
+class ParallelRows {
+  public:
+    ParallelRows(Writer& main, const Rows& rows, std::size_t width, FileEncoding enc,
+                 std::vector<Block> blocks, std::size_t chunk, unsigned threads)
+        : main_(main),
+          rows_(rows),
+          width_(width),
+          enc_(enc),
+          blocks_(std::move(blocks)),
+          chunk_(chunk),
+          window_(2 * threads),
+          slots_(window_) {
+        // Everything that can fail to allocate is made before any thread starts.
+        for (unsigned t = 0; t < threads; ++t) {
+            auto m = std::make_unique<Maker>();
+            m->append = [into = &m->into](std::string_view c) {
+                (*into)->append(c);
+                return true;
+            };
+            m->writer =
+                std::make_unique<Writer>(enc_, m->append, std::max<std::size_t>(chunk / 4, 64));
+            makers_.push_back(std::move(m));
+        }
+        for (auto& m : makers_) workers_.emplace_back([this, maker = m.get()] { work(*maker); });
+    }
+    ParallelRows(const ParallelRows&) = delete;
+    ParallelRows& operator=(const ParallelRows&) = delete;
+    ~ParallelRows() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+
+    bool dropped() const { return dropped_; }
+
+    Status run(const ByteSink& sink) {
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            Slot& slot = slots_[b % window_];
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return slot.ready; });
+            }
+            Status st = slot.status;
+            dropped_ = dropped_ || slot.dropped;
+            if (st == Status::Ok && blocks_[b].direct) {
+                st = write_rows(main_, rows_, blocks_[b].first, blocks_[b].last, width_);
+            } else if (st == Status::Ok) {
+                if (!main_.flush()) return Status::Stopped;
+                for (std::size_t at = 0; at < slot.bytes.size(); at += chunk_)
+                    if (!sink(slot.bytes.view().substr(at, chunk_))) return Status::Stopped;
+            }
+            if (st != Status::Ok) return st;
+            {
+                std::lock_guard lock(mutex_);
+                slot.ready = false;
+                ++written_;
+            }
+            changed_.notify_all();
+        }
+        return Status::Ok;
+    }
+
+  private:
+    struct Slot {
+        BigBuffer bytes;
+        Status status = Status::Ok;
+        bool dropped = false;  // the maker's writer has dropped a character by then
+        bool ready = false;
+    };
+
+    // One making thread's writer, which appends to the block it is making.
+    struct Maker {
+        BigBuffer* into = nullptr;
+        ByteSink append;
+        std::unique_ptr<Writer> writer;
+    };
+
+    void work(Maker& maker) {
+        Writer& w = *maker.writer;
+        for (;;) {
+            std::size_t b = next_.fetch_add(1);
+            if (b >= blocks_.size()) break;
+            Slot& slot = slots_[b % window_];
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || b < written_ + window_; });
+                if (stop_) break;
+            }
+            slot.bytes.resize(0);
+            slot.status = Status::Ok;
+            if (!blocks_[b].direct) {
+                maker.into = &slot.bytes;
+                try {
+                    slot.status = write_rows(w, rows_, blocks_[b].first, blocks_[b].last, width_);
+                    if (slot.status == Status::Ok && !w.flush()) slot.status = Status::Stopped;
+                } catch (const std::bad_alloc&) {
+                    slot.status = Status::Stopped;
+                }
+                slot.dropped = w.dropped();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                slot.ready = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    Writer& main_;
+    const Rows& rows_;
+    const std::size_t width_;
+    const FileEncoding enc_;
+    const std::vector<Block> blocks_;
+    const std::size_t chunk_;
+    const std::size_t window_;
+    std::vector<Slot> slots_;
+    std::atomic<std::size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t written_ = 0;
+    bool stop_ = false;
+    bool dropped_ = false;  // the calling thread's
+    std::vector<std::unique_ptr<Maker>> makers_;
+    std::vector<std::thread> workers_;
+};
+
+// Threads that make the bytes, beside the one that writes them.
+unsigned maker_threads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1; }
+
 }  // namespace
 
-std::variant<SaveBytes, std::string> build_save_bytes(const Header& header, const Rows& rows,
-                                                      FileEncoding enc) {
-    const std::size_t width = header.size();
+std::variant<CsvWritten, std::string> write_save_csv(const Header& header, const Rows& rows,
+                                                     FileEncoding enc, bool utf8_bom,
+                                                     const ByteSink& sink, std::size_t chunk) {
     // A record without fields cannot be written: it would read back as no record at all.
-    if (width == 0) return std::string(kWriteFailed);
+    if (header.empty()) return std::string(kWriteFailed);
     try {
-        // Sized once from the cells; quotes to double may still make it grow.
-        std::size_t estimate = 64;
-        for (const std::string& name : header) estimate += name.size();
-        for (const Row& row : rows) {
-            std::size_t n = std::min(row.size(), width);
-            for (std::size_t i = 0; i < n; ++i) estimate += row[i].size();
+        // Room for the longest short field (and the mark) however small the chunk.
+        chunk = std::max<std::size_t>(chunk, 64);
+        Writer w(enc, sink, chunk);
+        Status st = Status::Ok;
+        bool dropped = false;
+        if (utf8_bom && enc == FileEncoding::Utf8) st = w.bytes("\xEF\xBB\xBF");
+        if (st == Status::Ok) st = write_header(w, header);
+        std::vector<Block> blocks = cut_blocks(rows, header.size(), chunk / 2, chunk / 4);
+        if (st == Status::Ok && blocks.size() <= 1) {
+            st = write_rows(w, rows, 0, rows.size(), header.size());
+        } else if (st == Status::Ok) {
+            ParallelRows parallel(w, rows, header.size(), enc, std::move(blocks), chunk,
+                                  maker_threads());
+            st = parallel.run(sink);
+            dropped = parallel.dropped();
         }
-        estimate += (rows.size() + 1) * width * 3;
-        SaveBytes result;
-        result.bytes.reserve(estimate);
-        Writer w(result.bytes, enc);
-        for (std::size_t i = 0; i < width; ++i)
-            if (!w.field(header[i], i + 1 == width)) return std::string(kNotUtf8);
-        for (const Row& row : rows) {
-            std::size_t n = std::min(row.size(), width);
-            for (std::size_t i = 0; i < n; ++i)
-                if (!w.field(row[i], i + 1 == width)) return std::string(kNotUtf8);
-            for (std::size_t i = n; i < width; ++i) w.field({}, i + 1 == width);
-        }
-        w.finish();
-        result.dropped = w.dropped();
+        if (st == Status::Ok && !w.flush()) st = Status::Stopped;
+        if (st == Status::NotUtf8) return std::string(kNotUtf8);
+        if (st == Status::Stopped) return std::string(kWriteFailed);
+        return CsvWritten{dropped || w.dropped()};
+    } catch (const std::bad_alloc&) {
+        return std::string(kWriteFailed);
+    }
+}
+
+std::variant<SaveBytes, std::string> build_save_bytes(const Header& header, const Rows& rows,
+                                                      FileEncoding enc, bool utf8_bom,
+                                                      std::size_t chunk) {
+    SaveBytes result;
+    try {
+        auto written = write_save_csv(
+            header, rows, enc, utf8_bom,
+            [&](std::string_view c) {
+                result.bytes.append(c);
+                return true;
+            },
+            chunk);
+        if (auto* error = std::get_if<std::string>(&written)) return std::move(*error);
+        result.dropped = std::get<CsvWritten>(written).dropped;
         return result;
     } catch (const std::bad_alloc&) {
         return std::string(kWriteFailed);

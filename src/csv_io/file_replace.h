@@ -1,23 +1,55 @@
-// Writing a saved file so that the file it replaces stays whole until the new one is
-// complete: a failure at any point leaves the old file byte for byte as it was.
+// Writing a saved file without ever losing the one it replaces, and without changing who
+// owns it or who may use it.
 #pragma once
+#include <sys/types.h>
+
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "csv_io/byte_sink.h"
 #include "csv_io/write_all.h"
 
 namespace mireldon {
 
-// Writes the bytes to a new hidden file in the target's folder, flushes it to the disk and
-// renames it over the target (a symbolic link is followed, so the file it names is
-// replaced). The replaced file's permission bits, and where possible its owner, are kept;
-// a new file gets 0666 less the umask. Returns nullopt on success, else the error text:
-// "ファイルを作成できません {path}" when the file cannot be created there (the target is a
-// folder or other non-regular file, the folder is missing or closed), or the system's own
-// wording with " (os error N)" when writing, flushing or renaming fails. The temporary
-// file never stays behind.
+// Hands the whole file's bytes to the sink, in order; returns an error text when they
+// cannot be made. It may be called twice: once to count the bytes before the file is
+// touched, once to write them.
+using ByteProducer = std::function<std::optional<std::string>(const ByteSink& sink)>;
+
+// Saves the bytes at `target`. A symbolic link is followed (a dangling one too), so the
+// file it names is written and the link stays.
+//
+// Normally the bytes go to a new hidden file in the same folder, flushed to the disk and
+// renamed over the target, which stays whole until the new file is. The replacement gets
+// the old file's permission bits, owner, group and extended attributes (ACLs included);
+// a new file gets 0666 less the umask.
+//
+// The file is written in place instead (same inode, so owner, group, links, ACLs and
+// attributes all stay) when the replacement could not keep all of those (tried on the
+// empty new file before anything is written), when the file has more than one hard link,
+// or when the folder refuses the new file but the file itself may be written. Then the
+// bytes are made once to check them and count them, the old bytes are copied to a backup
+// (beside the file when the folder allows it, else in $XDG_CACHE_HOME/mireldon/ or
+// ~/.cache/mireldon/), the new bytes overwrite the file, which is cut to their length and
+// flushed, and the backup is removed. When that write fails after it began, the backup
+// stays and the error text names it.
+//
+// Returns nullopt on success, else the error text: "ファイルを作成できません {path}" when
+// the file may not be written (access(2) for the effective user: for root, only a
+// read-only file system or an immutable file refuses), cannot be created there (the
+// folder is missing or closed, the target is a folder or other non-regular file), or no
+// backup can be made; the producer's own text; or the system's wording with
+// " (os error N)" when writing, flushing or renaming fails. The temporary file never
+// stays behind.
+std::optional<std::string> write_file_replacing(const std::filesystem::path& target,
+                                                const ByteProducer& produce,
+                                                WriteFunction write_fn = nullptr);
+
+// The same for bytes already in memory.
 std::optional<std::string> write_file_replacing(const std::filesystem::path& target,
                                                 std::string_view bytes,
                                                 WriteFunction write_fn = nullptr);

@@ -16,6 +16,7 @@ struct LoadedDocument {
     Header header;
     Rows rows;
     FileEncoding encoding = FileEncoding::Utf8;
+    bool utf8_bom = false;  // the file was read as UTF-8 and began with its byte-order mark
 };
 
 // Success or the error text shown to the user unchanged.

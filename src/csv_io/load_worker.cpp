@@ -239,6 +239,7 @@ void load_from_bytes(LoadSender& tx, std::filesystem::path path, BigBuffer bytes
     try {
         // Shared from the start: when the text is a view of the bytes, the rows keep them.
         auto input = std::make_shared<BigBuffer>(std::move(bytes));
+        const bool utf8_bom = input->view().starts_with("\xEF\xBB\xBF");
         constexpr FileEncoding kCandidates[] = {FileEncoding::Utf8, FileEncoding::ShiftJis};
         std::string last_failure;
         for (std::size_t i = 0; i < std::size(kCandidates); ++i) {
@@ -285,6 +286,7 @@ void load_from_bytes(LoadSender& tx, std::filesystem::path path, BigBuffer bytes
             doc.header = std::move(table.header);
             doc.rows = std::move(table.rows);
             doc.encoding = candidate;
+            doc.utf8_bom = utf8_bom && candidate == FileEncoding::Utf8;
             send_progress(tx, 1.0f);
             send_done(tx, std::move(doc));
             return;

@@ -64,6 +64,8 @@ bool ruled_out_by_first_byte(unsigned char b) {
 
 bool needs_protection(std::string_view cell) {
     if (cell.empty() || ruled_out_by_first_byte(static_cast<unsigned char>(cell[0]))) return false;
+    // Reading takes one leading TAB from every field, so a cell's own first TAB needs another.
+    if (cell[0] == '\t') return true;
     std::string_view t = trim(cell);
     if (t.empty()) return false;
     return zero_led_digits(t) || is_code_number(t);

@@ -152,6 +152,16 @@ struct EncodeTable {
         bytes[0x2212] = 0x817C;
         for (char32_t c = 0xE000; c <= 0xE757; ++c) bytes[c] = 0;
         bytes[0xF86F] = 0;
+        // Input methods and web pages on Linux give the JIS forms of these characters; files
+        // from Windows hold them as the bytes of their full-width look-alikes, so they are
+        // written as those rather than lost (they read back as U+FF5E, U+2015, U+2225,
+        // U+FFE0, U+FFE1 and U+FFE2).
+        bytes[0x301C] = 0x8160;  // wave dash
+        bytes[0x2014] = 0x815C;  // em dash
+        bytes[0x2016] = 0x8161;  // double vertical line
+        bytes[0x00A2] = 0x8191;  // cent sign
+        bytes[0x00A3] = 0x8192;  // pound sign
+        bytes[0x00AC] = 0x81CA;  // not sign
     }
 };
 

@@ -21,7 +21,9 @@ bool shift_jis_decode(std::string_view in, BigBuffer& out, BigBuffer* free_input
                       const Parallelism& parallel = {});
 
 // The encoder for one scalar value: writes 1 or 2 bytes and returns their count, or 0 when
-// the value has no Shift_JIS bytes.
+// the value has no Shift_JIS bytes. Beyond the browsers' encoder it writes 〜 U+301C,
+// — U+2014, ‖ U+2016, ¢ U+00A2, £ U+00A3 and ¬ U+00AC as 8160, 815C, 8161, 8191, 8192
+// and 81CA, the bytes Windows gives them.
 int shift_jis_encode(char32_t c, unsigned char out[2]);
 
 }  // namespace mireldon

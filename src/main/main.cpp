@@ -1,4 +1,5 @@
 // The program's entry: the crash handler first, then the window and its frame loop.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
     using namespace mireldon;
+    std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write instead of killing us
     if (platform::serve_box_request()) return 0;
     install_crash_handler();
 

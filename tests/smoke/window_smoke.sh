@@ -24,6 +24,9 @@ run() {
   geometry=$(xdotool getwindowgeometry "$win" | awk '/Geometry/{print $2}')
   [ "$geometry" = "1280x760" ] || { echo "FAIL: client area is $geometry"; kill -9 $pid; return 1; }
   kill -0 $pid || { echo "FAIL: the program ended early"; return 1; }
+  # A file-size limit must fail a save, not kill the program: SIGXFSZ (25) is ignored.
+  ignored=$(awk '/^SigIgn:/{print $2}' /proc/$pid/status)
+  (( (16#$ignored >> 24) & 1 )) || { echo "FAIL: SIGXFSZ is not ignored"; kill -9 $pid; return 1; }
   # Without a window manager nobody sends the close request; SDL turns SIGTERM
   # into the same quit event that closing the window gives.
   kill -TERM $pid

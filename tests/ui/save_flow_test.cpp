@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/document.h"
 #include "app/handle_action.h"
+#include "csv_io/load_worker.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 
@@ -58,8 +59,35 @@ TEST(SaveFlow, ShiftJisDropsWhatItCannotWriteAndSaysSo) {
     handle_action(app, Action::Save);
     EXPECT_EQ(read_file(path), "\"\x96\xBC\x91O\"\n\"\x83\x5C\x83\x93\"\n");  // 名前, ソン
     EXPECT_EQ(app.toast_text,
-              "保存しました（エンコード：Shift-JIS（CP932））。注意：エンコードできない一部の文字は自動的に削除されました。");
+              "保存しました（エンコード：Shift-"
+              "JIS（CP932））。注意：エンコードできない一部の文字は自動的に削除されました。");
     EXPECT_EQ(app.rows[0][0], "ソ😀ン");
+}
+
+// The mark a spreadsheet needs to see UTF-8 stays through a load and a save.
+TEST(SaveFlow, AUtf8FileWithAByteOrderMarkIsSavedWithIt) {
+    for (bool bom : {true, false}) {
+        fake::reset();
+        TempDir dir;
+        auto path = dir.path() / "bom.csv";
+        std::string mark = bom ? "\xEF\xBB\xBF" : "";
+        std::ofstream(path, std::ios::binary) << mark << "品番\n0123\n";
+        auto [tx, rx] = make_channel<LoadMessage>();
+        load_worker(std::move(tx), path);
+        std::optional<LoadMessage> m;
+        while (rx.try_recv(m) == RecvStatus::Message && m->kind != LoadMessage::Kind::Done)
+            m.reset();
+        ASSERT_TRUE(m && m->done && std::holds_alternative<LoadedDocument>(*m->done));
+        App app = new_app();
+        apply_loaded_document(app, std::get<LoadedDocument>(std::move(*m->done)));
+        EXPECT_EQ(app.utf8_bom, bom);
+        handle_action(app, Action::Save);
+        EXPECT_EQ(read_file(path), mark + "\"品番\"\n\"\t0123\"\n");
+        // Saving as keeps it too: it belongs to the table.
+        fake::state().dialog_answers.push_back(dir.path() / "copy.csv");
+        handle_action(app, Action::SaveAs);
+        EXPECT_EQ(read_file(dir.path() / "copy.csv"), mark + "\"品番\"\n\"\t0123\"\n");
+    }
 }
 
 TEST(SaveFlow, Utf8NeverGetsTheNote) {
@@ -104,7 +132,8 @@ TEST(SaveFlow, RefusalsBeforeAnythingIsLoaded) {
     app.header = {"a"};
     handle_action(app, Action::Save);
     ASSERT_EQ(fake::state().boxes.size(), 1u);
-    EXPECT_EQ(fake::state().boxes[0].text, "ファイルのエンコードが不明です。CSVを開き直してから保存してください。");
+    EXPECT_EQ(fake::state().boxes[0].text,
+              "ファイルのエンコードが不明です。CSVを開き直してから保存してください。");
 }
 
 TEST(SaveFlow, SaveAsSuggestionsAndTheNewName) {
@@ -127,10 +156,12 @@ TEST(SaveFlow, SaveAsSuggestionsAndTheNewName) {
     App app = table(dir.path() / "old.csv", FileEncoding::ShiftJis, {"a"}, {{"1"}});
     fake::state().dialog_answers.push_back(dir.path() / "new.csv");
     handle_action(app, Action::SaveAs);
-    EXPECT_EQ(app.toast_text, "「new.csv」に名前を付けて保存しました（エンコード：Shift-JIS（CP932））");
+    EXPECT_EQ(app.toast_text,
+              "「new.csv」に名前を付けて保存しました（エンコード：Shift-JIS（CP932））");
     EXPECT_EQ(app.current_path, dir.path() / "new.csv");
     EXPECT_EQ(app.encoding, FileEncoding::ShiftJis);
-    EXPECT_EQ(app.status_text, "ファイル：new.csv  ·  エンコード：Shift-JIS（CP932）  ·  総行数：2（ヘッダー含む）");
+    EXPECT_EQ(app.status_text,
+              "ファイル：new.csv  ·  エンコード：Shift-JIS（CP932）  ·  総行数：2（ヘッダー含む）");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "new.csv"));
 }
 
@@ -143,9 +174,10 @@ TEST(SaveFlow, FailuresKeepThePathTheStatusAndTheOldFile) {
     };
     const std::vector<Case> cases = {
         {dir.path() / "missing" / "x.csv",
-         "CSVファイルの保存に失敗しました：ファイルを作成できません " + (dir.path() / "missing" / "x.csv").string()},
-        {dir.path() / "a-folder",
-         "CSVファイルの保存に失敗しました：ファイルを作成できません " + (dir.path() / "a-folder").string()},
+         "CSVファイルの保存に失敗しました：ファイルを作成できません " +
+             (dir.path() / "missing" / "x.csv").string()},
+        {dir.path() / "a-folder", "CSVファイルの保存に失敗しました：ファイルを作成できません " +
+                                      (dir.path() / "a-folder").string()},
     };
     for (const Case& c : cases) {
         fake::reset();

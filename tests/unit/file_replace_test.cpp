@@ -1,17 +1,30 @@
 #include "csv_io/file_replace.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "csv_io/text_decode.h"
+#include "support/child_process.h"
 
 namespace mireldon {
 namespace {
@@ -240,6 +253,415 @@ TEST_F(FileReplace, FullFileSystemLeavesTheOldFileAsItWas) {
     EXPECT_EQ(*err, "No space left on device (os error 28)");
     EXPECT_EQ(after, old_bytes);
     EXPECT_EQ(names, std::vector<std::string>{"items.csv"});
+}
+
+// ---- rights, owners, links: the cases that need real files and, as root, another user
+
+constexpr uid_t kOther = 65534;  // nobody
+constexpr gid_t kOtherGroup = 65534;
+constexpr uid_t kThird = 1234;  // an owner that is neither root nor the saver
+
+struct FileFacts {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    ino_t ino;
+    nlink_t links;
+};
+
+FileFacts facts_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777), st.st_ino, st.st_nlink};
+}
+
+// Runs `body` in a child process as the user nobody, with the extra groups given; what it
+// returns comes back as the text. nullopt when this process may not become that user.
+std::optional<std::string> as_other_user(const std::function<std::string()>& body,
+                                         std::vector<gid_t> groups = {}) {
+    if (::geteuid() != 0) return std::nullopt;
+    return test::run_in_child([&] {
+        if (::setgroups(groups.size(), groups.data()) != 0 ||
+            ::setresgid(kOtherGroup, kOtherGroup, kOtherGroup) != 0 ||
+            ::setresuid(kOther, kOther, kOther) != 0)
+            ::_exit(test::kChildCannotSetUp);
+        return body();
+    });
+}
+
+std::string outcome(const std::optional<std::string>& err) { return err ? *err : "ok"; }
+
+// A folder nobody can use as the test needs: `mode` and owned by root.
+fs::path folder(const fs::path& parent, const char* name, mode_t mode) {
+    fs::path p = parent / name;
+    fs::create_directory(p);
+    EXPECT_EQ(::chmod(p.c_str(), mode), 0);
+    return p;
+}
+
+fs::path file(const fs::path& dir, const char* name, const std::string& bytes, uid_t uid, gid_t gid,
+              mode_t mode) {
+    fs::path p = dir / name;
+    write_all(p, bytes);
+    EXPECT_EQ(::chown(p.c_str(), uid, gid), 0);
+    EXPECT_EQ(::chmod(p.c_str(), mode), 0);
+    return p;
+}
+
+// A folder inside the test's own that anyone may write.
+fs::path open_to_everyone(const fs::path& dir) {
+    EXPECT_EQ(::chmod(dir.c_str(), 0755), 0);
+    return folder(dir, "open", 0777);
+}
+
+TEST_F(FileReplace, FileTheUserMayNotWriteIsRefusedAndLeftAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up other owners";
+    fs::path open_dir = open_to_everyone(dir);
+    const struct {
+        const char* name;
+        uid_t uid;
+        mode_t mode;
+    } cases[] = {
+        {"own file, mode 0444", kOther, 0444},
+        {"root's file without write for others", 0, 0644},
+        {"a third user's file, group not the saver's", kThird, 0664},
+    };
+    for (const auto& c : cases) {
+        fs::path target = file(open_dir, "items.csv", "old", c.uid, kThird, c.mode);
+        std::optional<std::string> got =
+            as_other_user([&] { return outcome(write_file_replacing(target, "new")); });
+        if (!got) GTEST_SKIP() << "cannot become another user here";
+        EXPECT_EQ(*got, "ファイルを作成できません " + target.string()) << c.name;
+        EXPECT_EQ(read_all(target), "old") << c.name;
+        EXPECT_EQ(facts_of(target).uid, c.uid) << c.name;
+        EXPECT_EQ(names_in(open_dir), std::vector<std::string>{"items.csv"}) << c.name;
+    }
+}
+
+// For root, "may write" is what access(2) says: the permission bits do not bind it, a
+// read-only file system does.
+TEST_F(FileReplace, RootWritesAReadOnlyFileAndKeepsItsMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a case for root";
+    fs::path target = file(dir, "items.csv", "old", kThird, kThird, 0444);
+    ASSERT_FALSE(write_file_replacing(target, "new"));
+    EXPECT_EQ(read_all(target), "new");
+    FileFacts f = facts_of(target);
+    EXPECT_EQ(f.mode, 0444u);
+    EXPECT_EQ(f.uid, kThird);
+    EXPECT_EQ(f.gid, kThird);
+}
+
+TEST_F(FileReplace, ExistingFileOnAReadOnlyFileSystemIsRefused) {
+    fs::path mnt = dir / "ro";
+    fs::create_directory(mnt);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a file system here";
+    write_all(mnt / "x.csv", "old");
+    ASSERT_EQ(::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    std::optional<std::string> err = write_file_replacing(mnt / "x.csv", "new");
+    std::string after = read_all(mnt / "x.csv");
+    ::umount(mnt.c_str());
+    EXPECT_EQ(err, "ファイルを作成できません " + (mnt / "x.csv").string());
+    EXPECT_EQ(after, "old");
+}
+
+// What a rename would change is kept by writing in place: the file stays the same inode
+// with its owner, group, mode and links, and no backup is left behind.
+TEST_F(FileReplace, SharedFileIsWrittenInPlaceWhenARenameWouldChangeIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up other owners";
+    fs::path open_dir = open_to_everyone(dir);
+    const struct {
+        const char* name;
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+    } cases[] = {
+        {"group-writable file of another owner", kThird, kOtherGroup, 0664},
+        {"own file in a group the saver is not in", kOther, kThird, 0640},
+    };
+    for (const auto& c : cases) {
+        fs::path target =
+            file(open_dir, "shared.csv", std::string(30000, 'o'), c.uid, c.gid, c.mode);
+        FileFacts before = facts_of(target);
+        std::optional<std::string> got =
+            as_other_user([&] { return outcome(write_file_replacing(target, "new bytes")); });
+        if (!got) GTEST_SKIP() << "cannot become another user here";
+        EXPECT_EQ(*got, "ok") << c.name;
+        EXPECT_EQ(read_all(target), "new bytes") << c.name;
+        FileFacts after = facts_of(target);
+        EXPECT_EQ(after.uid, c.uid) << c.name;
+        EXPECT_EQ(after.gid, c.gid) << c.name;
+        EXPECT_EQ(after.mode, c.mode) << c.name;
+        EXPECT_EQ(after.ino, before.ino) << c.name;
+        EXPECT_EQ(names_in(open_dir), std::vector<std::string>{"shared.csv"}) << c.name;
+    }
+}
+
+TEST_F(FileReplace, RootKeepsAnotherOwnersFileThroughTheRename) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a case for root";
+    fs::path target = file(dir, "theirs.csv", "old", kThird, kOtherGroup, 0640);
+    ASSERT_FALSE(write_file_replacing(target, "new"));
+    FileFacts f = facts_of(target);
+    EXPECT_EQ(f.uid, kThird);
+    EXPECT_EQ(f.gid, kOtherGroup);
+    EXPECT_EQ(f.mode, 0640u);
+}
+
+TEST_F(FileReplace, HardLinkedFileStaysOneFileUnderAllItsNames) {
+    fs::path target = dir / "items.csv";
+    write_all(target, std::string(10000, 'o'));
+    fs::create_hard_link(target, dir / "other-name.csv");
+    FileFacts before = facts_of(target);
+    ASSERT_FALSE(write_file_replacing(target, "new"));
+    EXPECT_EQ(read_all(target), "new");
+    EXPECT_EQ(read_all(dir / "other-name.csv"), "new");
+    FileFacts after = facts_of(target);
+    EXPECT_EQ(after.ino, before.ino);
+    EXPECT_EQ(after.links, 2u);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"items.csv", "other-name.csv"}));
+}
+
+// A writable file in a folder the saver may not write: saved in place, the backup in the
+// cache folder ($XDG_CACHE_HOME, else ~/.cache) while it is written.
+TEST_F(FileReplace, WritableFileInAClosedFolderIsSavedInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to close a folder to its user";
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    fs::path closed = folder(dir, "closed", 0755);
+    fs::path home = folder(dir, "home", 0777);
+    for (bool xdg : {true, false}) {
+        fs::path target = file(closed, "items.csv", "old bytes", 0, 0, 0666);
+        fs::path cache = xdg ? home / "xdg-cache" : home / ".cache";
+        std::optional<std::string> got = as_other_user([&] {
+            if (xdg) {
+                ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+            } else {
+                ::unsetenv("XDG_CACHE_HOME");
+                ::setenv("HOME", home.c_str(), 1);
+            }
+            return outcome(write_file_replacing(target, "new"));
+        });
+        if (!got) GTEST_SKIP() << "cannot become another user here";
+        EXPECT_EQ(*got, "ok") << xdg;
+        EXPECT_EQ(read_all(target), "new");
+        EXPECT_EQ(facts_of(target).uid, 0u);
+        EXPECT_EQ(names_in(closed), std::vector<std::string>{"items.csv"});
+        EXPECT_TRUE(fs::is_directory(cache / "mireldon")) << xdg;
+        EXPECT_TRUE(fs::is_empty(cache / "mireldon")) << "the backup stayed behind";
+    }
+}
+
+std::string backup_named_in(const std::string& error) {
+    const std::string mark = "（元の内容のバックアップ：";
+    std::size_t at = error.find(mark);
+    if (at == std::string::npos || error.size() < at + mark.size() + 3) return {};
+    return error.substr(at + mark.size(), error.size() - at - mark.size() - 3);  // "）"
+}
+
+// When writing in place fails after it began, the old bytes stay in the backup and the
+// error names it.
+TEST_F(FileReplace, FailedWriteInPlaceNamesTheBackup) {
+    std::string old_bytes = "\"品番\"\n" + std::string(50000, 'z');
+    fs::path target = dir / "items.csv";
+    write_all(target, old_bytes);
+    fs::create_hard_link(target, dir / "link.csv");
+    g_calls = 0;
+    std::optional<std::string> err =
+        write_file_replacing(target, std::string(200000, 'n'), half_then_no_space);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->rfind("No space left on device (os error 28)（元の内容のバックアップ：", 0), 0u)
+        << *err;
+    fs::path backup = backup_named_in(*err);
+    EXPECT_EQ(backup.parent_path(), dir);
+    EXPECT_EQ(backup.filename().native().rfind(".items.csv.", 0), 0u) << backup;
+    EXPECT_EQ(read_all(backup), old_bytes);
+    EXPECT_EQ(facts_of(backup).mode, 0600u);
+
+    if (::geteuid() != 0) return;
+    // In a closed folder the backup lies in the cache folder.
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    fs::path closed = folder(dir, "closed", 0755);
+    fs::path cache = folder(dir, "cache", 0777);
+    fs::path in_closed = file(closed, "items.csv", old_bytes, 0, 0, 0666);
+    std::optional<std::string> got = as_other_user([&] {
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        g_calls = 0;
+        return outcome(
+            write_file_replacing(in_closed, std::string(200000, 'n'), half_then_no_space));
+    });
+    if (!got) GTEST_SKIP() << "cannot become another user here";
+    backup = backup_named_in(*got);
+    EXPECT_EQ(backup.parent_path(), cache / "mireldon") << *got;
+    EXPECT_EQ(read_all(backup), old_bytes);
+    EXPECT_EQ(facts_of(backup).uid, kOther);
+}
+
+// A table that cannot be written fails before anything is touched, also in place.
+TEST_F(FileReplace, ProducerErrorLeavesEverythingAsItWas) {
+    auto failing = [](const ByteSink& sink) -> std::optional<std::string> {
+        sink("partial");
+        return std::string("CSVバッファが有効なUTF-8ではありません");
+    };
+    for (bool linked : {false, true}) {
+        fs::path target = dir / "items.csv";
+        write_all(target, "old");
+        if (linked) fs::create_hard_link(target, dir / "link.csv");
+        EXPECT_EQ(write_file_replacing(target, failing), "CSVバッファが有効なUTF-8ではありません");
+        EXPECT_EQ(read_all(target), "old");
+        std::vector<std::string> expected = {"items.csv"};
+        if (linked) expected.push_back("link.csv");
+        EXPECT_EQ(names_in(dir), expected);
+        fs::remove(dir / "link.csv");
+    }
+    EXPECT_EQ(write_file_replacing(dir / "new.csv", failing),
+              "CSVバッファが有効なUTF-8ではありません");
+    EXPECT_FALSE(fs::exists(dir / "new.csv"));
+}
+
+// A POSIX access ACL as the kernel stores it in its extended attribute.
+std::string acl_xattr(std::vector<std::array<std::uint32_t, 3>> entries) {
+    std::string v;
+    auto put = [&](std::uint32_t x, int bytes) {
+        for (int i = 0; i < bytes; ++i) v += static_cast<char>(x >> (8 * i) & 0xFF);
+    };
+    put(2, 4);  // version
+    for (auto [tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return v;
+}
+
+std::optional<std::string> xattr_of(const fs::path& p, const char* name) {
+    char buf[1024];
+    ssize_t n = ::getxattr(p.c_str(), name, buf, sizeof buf);
+    if (n < 0) return std::nullopt;
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+TEST_F(FileReplace, ExtendedAttributesAndAclsAreKept) {
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    // user::rw-, user:1234:rw-, group::r--, mask::rw-, other::r--
+    const std::string acl = acl_xattr({{0x01, 6, kNone},
+                                       {0x02, 6, kThird},
+                                       {0x04, 4, kNone},
+                                       {0x10, 6, kNone},
+                                       {0x20, 4, kNone}});
+    fs::path target = dir / "items.csv";
+    write_all(target, "old");
+    if (::setxattr(target.c_str(), "user.origin", "shop", 4, 0) != 0)
+        GTEST_SKIP() << "no extended attributes here: " << std::strerror(errno);
+    bool with_acl =
+        ::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    FileFacts before = facts_of(target);
+    ASSERT_FALSE(write_file_replacing(target, "new"));
+    EXPECT_EQ(read_all(target), "new");
+    EXPECT_EQ(xattr_of(target, "user.origin"), "shop");
+    if (with_acl) {
+        EXPECT_EQ(xattr_of(target, "system.posix_acl_access"), acl);
+    }
+    EXPECT_EQ(facts_of(target).mode, before.mode);
+
+    // A folder's default ACL does not give a replaced file one it did not have.
+    if (!with_acl) GTEST_SKIP() << "no ACLs here";
+    fs::path sub = folder(dir, "sub", 0755);
+    const std::string dflt = acl_xattr({{0x01, 7, kNone},
+                                        {0x02, 7, kThird},
+                                        {0x04, 5, kNone},
+                                        {0x10, 7, kNone},
+                                        {0x20, 5, kNone}});
+    write_all(sub / "plain.csv", "old");
+    ASSERT_EQ(::chmod((sub / "plain.csv").c_str(), 0644), 0);
+    ASSERT_EQ(::setxattr(sub.c_str(), "system.posix_acl_default", dflt.data(), dflt.size(), 0), 0);
+    ASSERT_FALSE(write_file_replacing(sub / "plain.csv", "new"));
+    EXPECT_EQ(xattr_of(sub / "plain.csv", "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(facts_of(sub / "plain.csv").mode, 0644u);
+}
+
+TEST_F(FileReplace, DanglingLinkSavesToTheFileItNamesAndStays) {
+    fs::path sub = dir / "sub";
+    fs::create_directory(sub);
+    fs::create_symlink("missing.csv", dir / "relative.csv");
+    fs::create_symlink(sub / "far.csv", dir / "absolute.csv");
+    fs::create_symlink("absolute.csv", dir / "chain.csv");
+    const struct {
+        fs::path link;
+        fs::path file;
+    } cases[] = {{dir / "relative.csv", dir / "missing.csv"}, {dir / "chain.csv", sub / "far.csv"}};
+    for (const auto& c : cases) {
+        ASSERT_FALSE(write_file_replacing(c.link, "new")) << c.link;
+        EXPECT_TRUE(fs::is_symlink(c.link));
+        EXPECT_EQ(read_all(c.file), "new");
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "absolute.csv"));
+
+    fs::create_symlink("loop-b.csv", dir / "loop-a.csv");
+    fs::create_symlink("loop-a.csv", dir / "loop-b.csv");
+    EXPECT_EQ(write_file_replacing(dir / "loop-a.csv", "x"),
+              "ファイルを作成できません " + (dir / "loop-a.csv").string());
+}
+
+// The name of the file a write goes to, from the descriptor.
+std::string g_written_name;
+
+ssize_t note_the_name(int fd, const void* data, std::size_t size) {
+    char buf[4096];
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+    if (n > 0) g_written_name = fs::path(std::string(buf, static_cast<std::size_t>(n))).filename();
+    return ::write(fd, data, size);
+}
+
+TEST_F(FileReplace, TemporaryNameIsCutBetweenCharacters) {
+    // 62 bytes of ASCII, then characters of three bytes: 64 bytes fall inside the first.
+    const std::string name = std::string(62, 'a') + "商品一覧.csv";
+    for (bool linked : {false, true}) {  // the temporary file, then the file itself in place
+        fs::path target = dir / name;
+        write_all(target, "old");
+        if (linked) fs::create_hard_link(target, dir / "link.csv");
+        g_written_name.clear();
+        ASSERT_FALSE(write_file_replacing(target, "new", note_the_name));
+        if (!linked) {
+            EXPECT_TRUE(utf8_valid(g_written_name)) << g_written_name;
+            EXPECT_EQ(g_written_name.rfind("." + std::string(62, 'a') + ".", 0), 0u)
+                << g_written_name;
+        }
+        EXPECT_EQ(read_all(target), "new");
+        fs::remove(dir / "link.csv");
+    }
+    // The backup gets the same cut: its name is in the error of a failed write in place.
+    fs::path target = dir / name;
+    fs::create_hard_link(target, dir / "link.csv");
+    g_calls = 0;
+    std::optional<std::string> err =
+        write_file_replacing(target, std::string(9000, 'n'), half_then_no_space);
+    ASSERT_TRUE(err);
+    std::string backup = fs::path(backup_named_in(*err)).filename();
+    EXPECT_TRUE(utf8_valid(backup)) << backup;
+    EXPECT_EQ(backup.rfind("." + std::string(62, 'a') + ".", 0), 0u) << backup;
+}
+
+// Under a file-size limit, with SIGXFSZ ignored as the program does at start-up, the write
+// fails with its error and nothing is left of the attempt.
+TEST_F(FileReplace, FileSizeLimitFailsTheSaveAndLeavesTheOldFile) {
+    std::string old_bytes(20000, 'o');
+    for (bool linked : {false, true}) {
+        fs::path target = dir / "items.csv";
+        write_all(target, old_bytes);
+        if (linked) fs::create_hard_link(target, dir / "link.csv");
+        std::optional<std::string> got = test::run_in_child([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{65536, 65536};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(test::kChildCannotSetUp);
+            return outcome(write_file_replacing(target, std::string(200000, 'n')));
+        });
+        if (!got) GTEST_SKIP() << "cannot set a file-size limit here";
+        EXPECT_EQ(*got, "File too large (os error 27)") << linked;
+        EXPECT_EQ(read_all(target), old_bytes) << linked;
+        std::vector<std::string> expected = {"items.csv"};
+        if (linked) expected.push_back("link.csv");
+        EXPECT_EQ(names_in(dir), expected);
+    }
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "support/temp_dir.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace mireldon {
 namespace {
@@ -240,6 +240,28 @@ TEST(LoadWorker, FileErrorsUseTheSystemsWording) {
         Outcome o = load(c.path);
         EXPECT_EQ(o.progress, std::vector<float>{0.05f});
         EXPECT_EQ(o.error(), c.error);
+    }
+}
+
+// Saving writes the mark again only where the file had it: UTF-8 with its own mark.
+TEST(LoadWorker, RemembersWhetherTheFileHadTheUtf8ByteOrderMark) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool bom;
+    } cases[] = {
+        {"UTF-8 with the mark", "\xEF\xBB\xBFname\n1\n", true},
+        {"UTF-8 with two marks", "\xEF\xBB\xBF\xEF\xBB\xBFname\n", true},
+        {"UTF-8 without", "name\n1\n", false},
+        {"U+FEFF after the start", "name,\xEF\xBB\xBF\n", false},
+        {"UTF-16LE with its mark", utf16(u"name\n", true), false},
+        {"Shift_JIS", "\x8F\xA4\x95\x69\n", false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        Outcome o = load(dir.write("in.csv", c.bytes));
+        ASSERT_TRUE(o.ok()) << c.name << ": " << o.error();
+        EXPECT_EQ(o.doc().utf8_bom, c.bom) << c.name;
     }
 }
 

@@ -34,8 +34,16 @@ INSTANTIATE_TEST_SUITE_P(
         ProtectCase{"123456", false}, ProtectCase{"123 456", false}, ProtectCase{"12345678", false},
         ProtectCase{"(03) 1234-5678", true}, ProtectCase{"312345678", false},
         ProtectCase{"+81-3-1234-5678", false}, ProtectCase{"2024/01/02", false},
-        ProtectCase{"", false}, ProtectCase{"   ", false}, ProtectCase{"\t \u3000", false},
-        ProtectCase{"\tabc", false}));
+        ProtectCase{"", false}, ProtectCase{"   ", false}));
+
+// A cell's own leading TAB: reading takes one TAB from every field, so it gets another.
+INSTANTIATE_TEST_SUITE_P(LeadingTab, ProtectCell,
+                         ::testing::Values(ProtectCase{"\tabc", true}, ProtectCase{"\t", true},
+                                           ProtectCase{"\t \u3000", true},
+                                           ProtectCase{"\t\tabc", true},
+                                           ProtectCase{"\t商品", true},
+                                           ProtectCase{" \tabc", false},
+                                           ProtectCase{"a\tb", false}));
 
 // Cases around the edges of the rules: which white space is trimmed, which separators
 // count where, and digits that are not ASCII.

@@ -32,8 +32,8 @@ Rows rows_of(const Table& t) {
 
 // The bytes, or a test failure naming the error text.
 std::string bytes_of(const Header& header, const Table& rows, FileEncoding enc,
-                     bool* dropped = nullptr) {
-    auto result = build_save_bytes(header, rows_of(rows), enc);
+                     bool* dropped = nullptr, std::size_t chunk = kSaveChunk) {
+    auto result = build_save_bytes(header, rows_of(rows), enc, false, chunk);
     if (auto* err = std::get_if<std::string>(&result)) {
         ADD_FAILURE() << "save failed: " << *err;
         return {};
@@ -43,8 +43,9 @@ std::string bytes_of(const Header& header, const Table& rows, FileEncoding enc,
     return std::string(saved.bytes.view());
 }
 
-std::string error_of(const Header& header, const Table& rows, FileEncoding enc) {
-    auto result = build_save_bytes(header, rows_of(rows), enc);
+std::string error_of(const Header& header, const Table& rows, FileEncoding enc,
+                     std::size_t chunk = kSaveChunk) {
+    auto result = build_save_bytes(header, rows_of(rows), enc, false, chunk);
     if (auto* err = std::get_if<std::string>(&result)) return *err;
     ADD_FAILURE() << "save did not fail";
     return {};
@@ -71,7 +72,8 @@ const FieldCase kFieldCases[] = {
     {"CR LF kept inside", "a\r\nb", "\"a\r\nb\"\n"},
     {"comma kept inside", "a,b", "\"a,b\"\n"},
     {"TAB inside kept", "a\tb", "\"a\tb\"\n"},
-    {"unprotected leading TAB kept", "\tabc", "\"\tabc\"\n"},
+    {"own leading TAB protected", "\tabc", "\"\t\tabc\"\n"},
+    {"TAB alone protected", "\t", "\"\t\t\"\n"},
     {"protected cell with its own TAB", "\t0123", "\"\t\t0123\"\n"},
     {"spaces kept after the TAB", " 0123 ", "\"\t 0123 \"\n"},
     {"postal code", "123-4567", "\"\t123-4567\"\n"},
@@ -120,6 +122,21 @@ TEST(SaveBytes, ShiftJisDropsWhatItCannotHoldAndSaysSo) {
               "\"\x82\xE8\x82\xF1\x82\xB2\",\"\x5C\x31\x30\x30\"\n");
 }
 
+// What Linux input methods and web pages type is written with the bytes Windows uses.
+TEST(SaveBytes, ShiftJisKeepsTheJisFormsOfSixCharacters) {
+    bool dropped = true;
+    std::string bytes =
+        bytes_of({"h"}, {{"3〜5日でお届け"}, {"—‖¢£¬"}}, FileEncoding::ShiftJis, &dropped);
+    EXPECT_FALSE(dropped);
+    EXPECT_EQ(bytes,
+              "\"h\"\n\"3\x81\x60"
+              "5\x93\xFA\x82\xC5\x82\xA8\x93\xCD\x82\xAF\"\n"
+              "\"\x81\x5C\x81\x61\x81\x91\x81\x92\x81\xCA\"\n");
+    BigBuffer text;
+    ASSERT_TRUE(shift_jis_decode(bytes, text));
+    EXPECT_EQ(text.view(), "\"h\"\n\"3～5日でお届け\"\n\"―∥￠￡￢\"\n");
+}
+
 TEST(SaveBytes, DroppedFlagComesFromAnyCellTheHeaderIncluded) {
     bool dropped = false;
     bytes_of({"é"}, {{"a"}}, FileEncoding::ShiftJis, &dropped);
@@ -151,6 +168,9 @@ TEST(SaveBytes, ProtectionSeesTheCellAfterTheFilter) {
         "0123\x81\x40\"\n");
     EXPECT_EQ(bytes_of({"h"}, {{"\U0001F600\u00E9"}}, FileEncoding::ShiftJis), "\"h\"\n\"\"\n");
     EXPECT_EQ(bytes_of({"h"}, {{"\U0001F600x0123"}}, FileEncoding::ShiftJis), "\"h\"\n\"x0123\"\n");
+    // A TAB that a dropped character hid becomes the first character.
+    EXPECT_EQ(bytes_of({"h"}, {{"\U0001F600\tabc"}}, FileEncoding::ShiftJis),
+              "\"h\"\n\"\t\tabc\"\n");
     // Dropping an inner character can join digits into a telephone number.
     EXPECT_EQ(bytes_of({"h"}, {{"03\u00E91234\u00E95678"}}, FileEncoding::ShiftJis),
               "\"h\"\n\"\t0312345678\"\n");
@@ -311,6 +331,9 @@ const std::vector<std::string> kPieces = {"0123",
                                           "¥",
                                           "‾",
                                           "−",
+                                          "〜",
+                                          "—‖",
+                                          "¢£¬",
                                           "é",
                                           "\uFEFF",
                                           "\U00020B9F",
@@ -353,6 +376,8 @@ Generated random_table(std::mt19937& rng) {
     return g;
 }
 
+// Whatever the chunk size: small chunks put most cells across chunk boundaries, and make
+// many cells longer than a chunk, which are written in slices.
 TEST(SaveBytes, SameAsTheStepsOneAfterTheOther) {
     std::mt19937 rng(20240101);
     for (int round = 0; round < 400; ++round) {
@@ -360,24 +385,144 @@ TEST(SaveBytes, SameAsTheStepsOneAfterTheOther) {
         for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
             bool expected_dropped = false;
             std::string expected = step_by_step(g.header, g.rows, enc, expected_dropped);
-            bool dropped = !expected_dropped;
-            EXPECT_EQ(bytes_of(g.header, g.rows, enc, &dropped), expected)
-                << "round " << round << " in " << standard_name(enc);
-            EXPECT_EQ(dropped, expected_dropped) << "round " << round;
+            for (std::size_t chunk : {kSaveChunk, std::size_t{64}, std::size_t{101}}) {
+                bool dropped = !expected_dropped;
+                EXPECT_EQ(bytes_of(g.header, g.rows, enc, &dropped, chunk), expected)
+                    << "round " << round << " in " << standard_name(enc) << ", chunk " << chunk;
+                EXPECT_EQ(dropped, expected_dropped) << "round " << round << ", chunk " << chunk;
+            }
         }
+    }
+}
+
+// Cells far longer than a chunk: multi-byte characters on every slice boundary, quotes,
+// dropped characters, and the protection decided before the first slice is written.
+TEST(SaveBytes, CellsLongerThanAChunkAreWrittenInSlices) {
+    const std::string units[] = {"あ\"", "😀", "ab\"c", "é"};
+    std::string mixed;
+    for (int i = 0; i < 3000; ++i)
+        mixed += units[i % 4] + std::string(static_cast<std::size_t>(i % 5), 'x');
+    const std::string digits = "0" + std::string(5000, '1');
+    const std::string tabbed = "\t" + std::string(5000, 'y');
+    const std::string hidden_tab = "😀\t" + std::string(5000, '7');
+    for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+        Table rows = {{mixed, "s"}, {digits, tabbed}, {hidden_tab}};
+        bool expected_dropped = false;
+        std::string expected = step_by_step({"h", "i"}, rows, enc, expected_dropped);
+        for (std::size_t chunk : {std::size_t{64}, std::size_t{1000}, std::size_t{4099}}) {
+            bool dropped = !expected_dropped;
+            std::string got = bytes_of({"h", "i"}, rows, enc, &dropped, chunk);
+            EXPECT_TRUE(got == expected) << standard_name(enc) << ", chunk " << chunk;
+            EXPECT_EQ(dropped, expected_dropped);
+        }
+    }
+}
+
+TEST(SaveBytes, ChunksAreHandedOnAtTheirSizeAndARefusalStops) {
+    Table rows(5000, {"商品の説明", "0123", "1,000"});
+    Rows table = rows_of(rows);
+    std::vector<std::size_t> sizes;
+    std::string joined;
+    auto result = write_save_csv(
+        {"a", "b", "c"}, table, FileEncoding::Utf8, false,
+        [&](std::string_view c) {
+            sizes.push_back(c.size());
+            joined += c;
+            return true;
+        },
+        4096);
+    ASSERT_TRUE(std::holds_alternative<CsvWritten>(result));
+    ASSERT_GT(sizes.size(), 10u);
+    for (std::size_t n : sizes) EXPECT_LE(n, 4096u);
+    EXPECT_EQ(joined, bytes_of({"a", "b", "c"}, rows, FileEncoding::Utf8));
+
+    int calls = 0;
+    result = write_save_csv(
+        {"a", "b", "c"}, table, FileEncoding::Utf8, false,
+        [&](std::string_view) { return ++calls < 3; }, 4096);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result));
+    EXPECT_EQ(std::get<std::string>(result), kWriteFailed);
+    EXPECT_EQ(calls, 3);
+}
+
+// Rows are made in blocks on several threads and written in order; a failure in any block
+// ends the save with its error, and a refusing sink stops the threads.
+TEST(SaveBytes, BlocksMadeOnThreadsComeOutInOrderThread) {
+    Table rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back({std::to_string(i), i % 7 == 0 ? "😀0123" : "商品",
+                        std::string(static_cast<std::size_t>(i % 300), 'x')});
+    for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+        bool expected_dropped = false;
+        std::string expected = step_by_step({"n", "a", "b"}, rows, enc, expected_dropped);
+        bool dropped = !expected_dropped;
+        EXPECT_TRUE(bytes_of({"n", "a", "b"}, rows, enc, &dropped, 512) == expected);
+        EXPECT_EQ(dropped, expected_dropped);
+    }
+    Table bad = rows;
+    bad[2500][1] = "\xff";
+    EXPECT_EQ(error_of({"n", "a", "b"}, bad, FileEncoding::ShiftJis, 512), kNotUtf8);
+    int calls = 0;
+    auto result = write_save_csv(
+        {"n", "a", "b"}, rows_of(rows), FileEncoding::Utf8, false,
+        [&](std::string_view) { return ++calls < 5; }, 512);
+    EXPECT_EQ(std::get<std::string>(result), kWriteFailed);
+    EXPECT_EQ(calls, 5);
+}
+
+// A row that stores fewer cells than the header has names is written at the header's width.
+TEST(SaveBytes, ShortRowsGetEmptyFieldsUpToTheHeader) {
+    std::string_view cells[] = {"1"};
+    Rows rows = {Row::from_cells(cells), Row()};
+    auto result = build_save_bytes({"a", "b", "c"}, rows, FileEncoding::ShiftJis);
+    ASSERT_TRUE(std::holds_alternative<SaveBytes>(result));
+    EXPECT_EQ(std::get<SaveBytes>(result).bytes.view(),
+              "\"a\",\"b\",\"c\"\n\"1\",\"\",\"\"\n\"\",\"\",\"\"\n");
+}
+
+TEST(SaveBytes, ByteOrderMarkOnlyForUtf8WhenAskedFor) {
+    const struct {
+        FileEncoding enc;
+        bool bom;
+        std::string start;
+    } cases[] = {{FileEncoding::Utf8, true, "\xEF\xBB\xBF\"h\"\n"},
+                 {FileEncoding::Utf8, false, "\"h\"\n"},
+                 {FileEncoding::ShiftJis, true, "\"h\"\n"}};
+    for (const auto& c : cases) {
+        auto result = build_save_bytes({"h"}, rows_of({{"x"}}), c.enc, c.bom, 64);
+        ASSERT_TRUE(std::holds_alternative<SaveBytes>(result));
+        EXPECT_EQ(std::get<SaveBytes>(result).bytes.view(), c.start + "\"x\"\n")
+            << standard_name(c.enc) << " " << c.bom;
     }
 }
 
 // ---- reading the bytes back
 
+// Characters the encoder writes with the bytes of another character, and that character.
+constexpr std::pair<char32_t, char32_t> kSharedBytes[] = {
+    {0x00A5, U'\\'},  {0x203E, U'~'},   {0x2212, 0xFF0D}, {0x301C, 0xFF5E}, {0x2014, 0x2015},
+    {0x2016, 0x2225}, {0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
+
+bool shares_bytes(char32_t c) {
+    for (auto [from, to] : kSharedBytes)
+        if (c == from) return true;
+    return false;
+}
+
+char32_t read_back_as(char32_t c) {
+    for (auto [from, to] : kSharedBytes)
+        if (c == from) return to;
+    return c;
+}
+
 // The Shift_JIS decoder as the inverse of the encoder: every byte sequence the encoder
-// writes decodes to the one character that has it as its own; the three characters the
-// encoder maps onto another's bytes are left out.
+// writes decodes to the one character that has it as its own; the characters the encoder
+// maps onto another's bytes are left out.
 const std::map<unsigned, char32_t>& shift_jis_inverse() {
     static const std::map<unsigned, char32_t> inverse = [] {
         std::map<unsigned, char32_t> m;
         for (char32_t c = 0; c <= 0xFFFF; ++c) {
-            if ((c >= 0xD800 && c <= 0xDFFF) || c == 0x00A5 || c == 0x203E || c == 0x2212) continue;
+            if ((c >= 0xD800 && c <= 0xDFFF) || shares_bytes(c)) continue;
             unsigned char b[2];
             int n = shift_jis_encode(c, b);
             if (n == 0) continue;
@@ -462,20 +607,15 @@ Table read_back(std::string_view text) {
     return records;
 }
 
-// What a cell looks like after saving and reading again: the filtered text; the reader
-// takes a TAB that protection did not add; the encoder's three shared byte sequences.
+// What a cell looks like after saving and reading again: the filtered text, its own leading
+// TAB included; the encoder's shared byte sequences.
 std::string after_round_trip(const std::string& cell, FileEncoding enc) {
     std::string t = encode_dropping(cell, enc).text;
-    if (!needs_protection(t) && !t.empty() && t[0] == '\t') t.erase(0, 1);
     if (enc == FileEncoding::ShiftJis) {
         std::string out;
         for (std::size_t i = 0; i < t.size();) {
             CodePointAt c = decode_utf8(t, i);
-            char32_t v = c.cp == 0x00A5   ? U'\\'
-                         : c.cp == 0x203E ? U'~'
-                         : c.cp == 0x2212 ? 0xFF0D
-                                          : c.cp;
-            append_utf8(out, v);
+            append_utf8(out, read_back_as(c.cp));
             i += c.size;
         }
         t = out;

@@ -169,9 +169,24 @@ TEST(ShiftJisDecode, FreeingTheInputGivesTheSameText) {
     EXPECT_EQ(input.data()[0], '\0') << "the first pages were not given back";
 }
 
+// The characters the encoder writes although the browsers' encoder has no bytes for them,
+// and the characters those bytes read back as.
+const struct {
+    char32_t c;
+    std::string bytes;
+    char32_t read_back;
+} kWindowsForms[] = {
+    {0x301C, "\x81\x60", 0xFF5E}, {0x2014, "\x81\x5C", 0x2015}, {0x2016, "\x81\x61", 0x2225},
+    {0x00A2, "\x81\x91", 0xFFE0}, {0x00A3, "\x81\x92", 0xFFE1}, {0x00AC, "\x81\xCA", 0xFFE2},
+};
+
 TEST(ShiftJisEncode, EveryScalarValueAsTheReference) {
     std::map<char32_t, std::string> table = load_encode_table();
     ASSERT_EQ(table.size(), 7521u);
+    for (const auto& w : kWindowsForms) {
+        ASSERT_EQ(table.count(w.c), 0u);
+        table[w.c] = w.bytes;
+    }
     std::vector<std::string> wrong;
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
@@ -201,9 +216,8 @@ TEST(ShiftJisEncode, BrowserChoicesAndUnmappableValues) {
         {0x005C, "\x5C"},     {0x00A5, "\x5C"}, {0x203E, "\x7E"},     {0x2212, "\x81\x7C"},
         {0xFF0D, "\x81\x7C"}, {0xFF61, "\xA1"}, {0x30BD, "\x83\x5C"}, {0x2252, "\x81\xE0"},
         {0x2170, "\xFA\x40"},  // small roman numeral one: the IBM row, not the NEC copy
-        {0xE000, ""},         {0xE757, ""},     {0xF86F, ""},         {0x00A2, ""},
-        {0x00AC, ""},         {0x301C, ""},     {0x1F600, ""},        {0x20BB7, ""},
-        {0xFFFD, ""},
+        {0xE000, ""},         {0xE757, ""},     {0xF86F, ""},         {0x1F600, ""},
+        {0x20BB7, ""},        {0xFFFD, ""},     {0x00A6, ""},         {0x2226, ""},
     };
     for (const auto& c : cases) {
         unsigned char out[2] = {0, 0};
@@ -211,6 +225,19 @@ TEST(ShiftJisEncode, BrowserChoicesAndUnmappableValues) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n)),
                   c.bytes)
             << std::hex << "U+" << static_cast<unsigned>(c.c);
+    }
+}
+
+TEST(ShiftJisEncode, WindowsFormsOfSixCharactersBothWays) {
+    for (const auto& w : kWindowsForms) {
+        unsigned char out[2] = {0, 0};
+        ASSERT_EQ(shift_jis_encode(w.c, out), 2) << std::hex << "U+" << static_cast<unsigned>(w.c);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), 2), w.bytes);
+        EXPECT_EQ(decode(w.bytes), utf8(w.read_back));
+        // The look-alike keeps the same bytes, so saving again changes nothing.
+        unsigned char again[2] = {0, 0};
+        ASSERT_EQ(shift_jis_encode(w.read_back, again), 2);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(again), 2), w.bytes);
     }
 }
 
