@@ -121,6 +121,10 @@ std::optional<std::filesystem::path> run_file_chooser(const FileDialog& dialog, 
     }
     if (save) {
         gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::absolute(dialog.start_folder, ec);
+        if (!dialog.start_folder.empty() && !ec)
+            gtk_file_chooser_set_current_folder(fc, folder.c_str());
         if (!dialog.suggested_name.empty())
             gtk_file_chooser_set_current_name(fc, dialog.suggested_name.c_str());
     }
