@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/app_update.h"
+#include "main/frame_pacing.h"
 
 namespace mireldon {
 
@@ -41,10 +42,6 @@ void window_write_all(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuf
     SDL_GetWindowSize(live_window, &w, &h);
     out->appendf("[%s][Main]\nRect=%d,%d,%d,%d\n\n", handler->TypeName, x, y, w, h);
 }
-
-// Idle frames drawn after the last input, so the toolkit's layout settles
-// (auto-sized panels take a frame to learn their size).
-constexpr int settle_frames = 3;
 
 }  // namespace
 
@@ -120,30 +117,29 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     App app = create(context);
 
     bool running = true;
-    int settle = settle_frames;
+    auto handle = [&](const SDL_Event& event) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_QUIT) running = false;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+            event.window.windowID == SDL_GetWindowID(window))
+            running = false;
+    };
+    FramePacer pacer;
     while (running) {
         SDL_Event event;
         bool got = false;
-        if (settle <= 0) {
-            // Nothing changes without input: sleep until input or the asked-for time.
-            int timeout = app.repaint_after ? static_cast<int>(*app.repaint_after * 1000.0 + 0.5) : -1;
+        // Nothing changes without input: sleep until input or the asked-for time.
+        if (int timeout = pacer.wait_ms(FramePacer::Clock::now()); timeout != 0) {
             got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
-            if (got) {
-                ImGui_ImplSDL2_ProcessEvent(&event);
-                if (event.type == SDL_QUIT) running = false;
-            }
+            if (got) handle(event);
         }
         while (SDL_PollEvent(&event)) {
             got = true;
-            ImGui_ImplSDL2_ProcessEvent(&event);
-            if (event.type == SDL_QUIT) running = false;
-            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
-                event.window.windowID == SDL_GetWindowID(window))
-                running = false;
+            handle(event);
         }
         if (!running) break;
-        settle = got ? settle_frames : settle - 1;
 
+        const auto start = FramePacer::Clock::now();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
@@ -157,6 +153,7 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(window);
+        pacer.frame_drawn(start, got, app.repaint_after);
     }
 
     if (io.IniFilename) ImGui::SaveIniSettingsToDisk(io.IniFilename);
