@@ -128,7 +128,7 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     // point; when it first places the window (its frame is known by then), the inside
     // is moved to where it was when it was saved.
     bool place_pending = x != SDL_WINDOWPOS_CENTERED;
-    const Uint32 place_until = SDL_GetTicks() + 2000;
+    Uint32 place_until = 0;  // set when the frame loop starts taking events
     if (options.icon) {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<std::uint8_t*>(options.icon->pixels.data()), options.icon->width,
@@ -151,6 +151,7 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     ImGui_ImplOpenGL3_Init("#version 150");
 
     App app = create(context);
+    place_until = SDL_GetTicks() + 2000;
 
     bool running = true;
     auto handle = [&](const SDL_Event& event) {
@@ -160,10 +161,11 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
             return;
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
         if (event.window.event == SDL_WINDOWEVENT_MOVED && place_pending) {
-            place_pending = false;
+            place_pending = !SDL_TICKS_PASSED(SDL_GetTicks(), place_until);
             int px, py;
             SDL_GetWindowPosition(window, &px, &py);
-            if ((px != x || py != y) && !SDL_TICKS_PASSED(SDL_GetTicks(), place_until)) {
+            if (place_pending && (px != x || py != y)) {
+                place_pending = false;
                 SDL_SetWindowPosition(window, x, y);
                 return;
             }

@@ -4,6 +4,7 @@
 # window comes back at the same place with the same size.
 set -u
 bin="$1"
+source "$(dirname "$0")/window_lib.sh"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" LANG=C.UTF-8
@@ -16,13 +17,7 @@ geometry() {
 start() {
   "$bin" &
   pid=$!
-  win=""
-  for _ in $(seq 1 100); do
-    win=$(xdotool search --name 'Mireldon' 2>/dev/null | head -n1)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  [ -n "$win" ] || { echo "FAIL: no window appeared"; kill -9 $pid; return 1; }
+  wait_for_window || { kill -9 $pid; return 1; }
   sleep 1  # the window manager has placed it
 }
 
