@@ -52,6 +52,13 @@ void remember_window(SDL_Window* window) {
     SavedWindow r;
     SDL_GetWindowPosition(window, &r.x, &r.y);
     SDL_GetWindowSize(window, &r.w, &r.h);
+    // The place kept is the frame's: a window manager puts a new window's frame, not
+    // its inside, at the point asked for.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+        r.x -= left;
+        r.y -= top;
+    }
     r.have = true;
     if (r.x == saved_window.x && r.y == saved_window.y && r.w == saved_window.w &&
         r.h == saved_window.h && saved_window.have)
@@ -124,11 +131,6 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
         return ShellError{std::string("SDL_CreateWindow failed: ") + SDL_GetError()};
     }
     SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
-    // A window manager puts a new window's frame, not its inside, at the asked-for
-    // point; when it first places the window (its frame is known by then), the inside
-    // is moved to where it was when it was saved.
-    bool place_pending = x != SDL_WINDOWPOS_CENTERED;
-    Uint32 place_until = 0;  // set when the frame loop starts taking events
     if (options.icon) {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<std::uint8_t*>(options.icon->pixels.data()), options.icon->width,
@@ -151,7 +153,6 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     ImGui_ImplOpenGL3_Init("#version 150");
 
     App app = create(context);
-    place_until = SDL_GetTicks() + 2000;
 
     bool running = true;
     auto handle = [&](const SDL_Event& event) {
@@ -160,16 +161,6 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
         if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(window))
             return;
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
-        if (event.window.event == SDL_WINDOWEVENT_MOVED && place_pending) {
-            place_pending = !SDL_TICKS_PASSED(SDL_GetTicks(), place_until);
-            int px, py;
-            SDL_GetWindowPosition(window, &px, &py);
-            if (place_pending && (px != x || py != y)) {
-                place_pending = false;
-                SDL_SetWindowPosition(window, x, y);
-                return;
-            }
-        }
         if (event.window.event == SDL_WINDOWEVENT_MOVED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             remember_window(window);
