@@ -156,7 +156,14 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
 
     bool running = true;
     auto handle = [&](const SDL_Event& event) {
-        ImGui_ImplSDL2_ProcessEvent(&event);
+        // The toolkit drops all input of a frame with a loss of focus in it, and SDL
+        // reports such a loss late (around a dialog it comes with the next click, which
+        // was then lost). SDL itself lets go of every key when the window loses the
+        // keyboard, and what a dialog did meanwhile is taken up after it.
+        const bool focus =
+            event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                                              event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        if (!focus) ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_QUIT) running = false;
         if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(window))
             return;
