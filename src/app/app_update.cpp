@@ -1,5 +1,9 @@
 #include "app/app_update.h"
 
+#include <imgui_internal.h>
+
+#include <algorithm>
+
 #include "app/handle_action.h"
 #include "app/load.h"
 #include "app/shortcuts.h"
@@ -34,6 +38,17 @@ void app_update(App& app) {
     for (Action a : actions) handle_action(app, a);
 
     draw_toast(app);
+    request_hover_frames(app);
+}
+
+void request_hover_frames(App& app) {
+    if (!ImGui::IsMousePosValid()) return;  // the pointer is away: wait for input
+    const ImGuiStyle& style = ImGui::GetStyle();
+    // Long enough for the slowest delay to pass and its tooltip to size itself.
+    const float settled = style.HoverStationaryDelay +
+                          std::max(style.HoverDelayShort, style.HoverDelayNormal) + 0.1f;
+    if (ImGui::GetCurrentContext()->MouseStationaryTimer < settled)
+        request_repaint_after(app, hover_frame_interval);
 }
 
 void draw_toast(App& app) {

@@ -2,9 +2,9 @@
 
 #include <thread>
 
+#include "app/crash_handler.h"
 #include "app/document.h"
 #include "csv_io/load_worker.h"
-#include "main/crash_handler.h"
 #include "platform/platform.h"
 
 namespace mireldon {

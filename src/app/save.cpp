@@ -43,6 +43,9 @@ void save_document(App& app, bool save_as) {
         std::string suggested =
             app.current_path ? file_name_text(*app.current_path) : std::string();
         dialog.suggested_name = suggested.empty() ? "export.csv" : suggested;
+        std::error_code ec;  // the open file's folder; a relative path counts from here
+        if (app.current_path)
+            dialog.start_folder = std::filesystem::absolute(*app.current_path, ec).parent_path();
         auto chosen = platform::save_file_dialog(add_csv_filter(std::move(dialog)));
         if (!chosen) return;
         target = std::move(*chosen);

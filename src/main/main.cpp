@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/crash_handler.h"
 #include "csv_io/text_decode.h"
-#include "main/crash_handler.h"
 #include "main/icon.h"
 #include "main/shell.h"
 #include "platform/platform.h"

@@ -12,18 +12,21 @@
 #include <filesystem>
 
 #include "app/app_update.h"
+#include "main/frame_pacing.h"
 
 namespace mireldon {
 
 namespace {
 
-// The window's size, kept in the toolkit's saved state beside its widget memory.
+// The window's place and size, kept in the toolkit's saved state beside its widget
+// memory. Updated whenever the window moves or is resized, so that what is written
+// (every 30 seconds after a change, and at the end) never depends on the window
+// still being there.
 struct SavedWindow {
     int x = 0, y = 0, w = 0, h = 0;
     bool have = false;
 };
 SavedWindow saved_window;
-SDL_Window* live_window = nullptr;
 
 void* window_read_open(ImGuiContext*, ImGuiSettingsHandler*, const char* name) {
     return std::string_view(name) == "Main" ? &saved_window : nullptr;
@@ -31,20 +34,49 @@ void* window_read_open(ImGuiContext*, ImGuiSettingsHandler*, const char* name) {
 
 void window_read_line(ImGuiContext*, ImGuiSettingsHandler*, void*, const char* line) {
     int x, y, w, h;
-    if (std::sscanf(line, "Rect=%d,%d,%d,%d", &x, &y, &w, &h) == 4) saved_window = {x, y, w, h, true};
+    if (std::sscanf(line, "Rect=%d,%d,%d,%d", &x, &y, &w, &h) == 4)
+        saved_window = {x, y, w, h, true};
 }
 
 void window_write_all(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out) {
-    if (!live_window) return;
-    int x, y, w, h;
-    SDL_GetWindowPosition(live_window, &x, &y);
-    SDL_GetWindowSize(live_window, &w, &h);
-    out->appendf("[%s][Main]\nRect=%d,%d,%d,%d\n\n", handler->TypeName, x, y, w, h);
+    if (!saved_window.have) return;
+    const SavedWindow& r = saved_window;
+    out->appendf("[%s][Main]\nRect=%d,%d,%d,%d\n\n", handler->TypeName, r.x, r.y, r.w, r.h);
 }
 
-// Idle frames drawn after the last input, so the toolkit's layout settles
-// (auto-sized panels take a frame to learn their size).
-constexpr int settle_frames = 3;
+// A maximised, full-screen or minimised window keeps the place it had before.
+void remember_window(SDL_Window* window) {
+    if (SDL_GetWindowFlags(window) &
+        (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_HIDDEN))
+        return;
+    SavedWindow r;
+    SDL_GetWindowPosition(window, &r.x, &r.y);
+    SDL_GetWindowSize(window, &r.w, &r.h);
+    // The place kept is the frame's: a window manager puts a new window's frame, not
+    // its inside, at the point asked for.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+        r.x -= left;
+        r.y -= top;
+    }
+    r.have = true;
+    if (r.x == saved_window.x && r.y == saved_window.y && r.w == saved_window.w &&
+        r.h == saved_window.h && saved_window.have)
+        return;
+    saved_window = r;
+    ImGui::MarkIniSettingsDirty();
+}
+
+// A saved place is used only while a good part of the window would be on a screen
+// (a screen may have gone since).
+bool on_some_display(const SavedWindow& r) {
+    SDL_Rect window{r.x, r.y, r.w, r.h}, display, common;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i)
+        if (SDL_GetDisplayBounds(i, &display) == 0 &&
+            SDL_IntersectRect(&window, &display, &common) && common.w >= 100 && common.h >= 50)
+            return true;
+    return false;
+}
 
 }  // namespace
 
@@ -81,20 +113,23 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
 
     int w = options.width, h = options.height;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    if (saved_window.have && saved_window.w >= options.min_width && saved_window.h >= options.min_height) {
+    if (saved_window.have && saved_window.w >= options.min_width &&
+        saved_window.h >= options.min_height) {
         w = saved_window.w;
         h = saved_window.h;
-        x = saved_window.x;
-        y = saved_window.y;
+        if (on_some_display(saved_window)) {
+            x = saved_window.x;
+            y = saved_window.y;
+        }
     }
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), x, y, w, h,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window =
+        SDL_CreateWindow(options.title.c_str(), x, y, w, h,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         ImGui::DestroyContext(context);
         SDL_Quit();
         return ShellError{std::string("SDL_CreateWindow failed: ") + SDL_GetError()};
     }
-    live_window = window;
     SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
     if (options.icon) {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -120,30 +155,39 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     App app = create(context);
 
     bool running = true;
-    int settle = settle_frames;
+    auto handle = [&](const SDL_Event& event) {
+        // The toolkit drops all input of a frame with a loss of focus in it, and SDL
+        // reports such a loss late (around a dialog it comes with the next click, which
+        // was then lost). SDL itself lets go of every key when the window loses the
+        // keyboard, and what a dialog did meanwhile is taken up after it.
+        const bool focus =
+            event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                                              event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        if (!focus) ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_QUIT) running = false;
+        if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(window))
+            return;
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
+        if (event.window.event == SDL_WINDOWEVENT_MOVED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            remember_window(window);
+    };
+    FramePacer pacer;
     while (running) {
         SDL_Event event;
         bool got = false;
-        if (settle <= 0) {
-            // Nothing changes without input: sleep until input or the asked-for time.
-            int timeout = app.repaint_after ? static_cast<int>(*app.repaint_after * 1000.0 + 0.5) : -1;
+        // Nothing changes without input: sleep until input or the asked-for time.
+        if (int timeout = pacer.wait_ms(FramePacer::Clock::now()); timeout != 0) {
             got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
-            if (got) {
-                ImGui_ImplSDL2_ProcessEvent(&event);
-                if (event.type == SDL_QUIT) running = false;
-            }
+            if (got) handle(event);
         }
         while (SDL_PollEvent(&event)) {
             got = true;
-            ImGui_ImplSDL2_ProcessEvent(&event);
-            if (event.type == SDL_QUIT) running = false;
-            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
-                event.window.windowID == SDL_GetWindowID(window))
-                running = false;
+            handle(event);
         }
         if (!running) break;
-        settle = got ? settle_frames : settle - 1;
 
+        const auto start = FramePacer::Clock::now();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
@@ -157,10 +201,12 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(window);
+        pacer.frame_drawn(start, got, app.repaint_after);
     }
 
+    remember_window(window);
     if (io.IniFilename) ImGui::SaveIniSettingsToDisk(io.IniFilename);
-    live_window = nullptr;
+    io.IniFilename = nullptr;  // saved: destroying the context must not write it again
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     {

@@ -25,7 +25,8 @@ struct FileFilter {
 
 struct FileDialog {
     std::vector<FileFilter> filters;
-    std::string suggested_name;  // save dialogs only; empty for none
+    std::string suggested_name;          // save dialogs only; empty for none
+    std::filesystem::path start_folder;  // save dialogs only; empty for the system's choice
 };
 
 // Both block; nullopt when the user cancels.

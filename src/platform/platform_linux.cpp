@@ -1,6 +1,7 @@
 // The Linux platform: GTK 3 for boxes and dialogs, SDL for the clipboard and the
 // browser, fontconfig for the font files.
 #include <SDL.h>
+#include <imgui_impl_sdl2.h>
 #include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 #include <spawn.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/input_sync.h"
 #include "platform/platform.h"
 
 extern char** environ;
@@ -30,6 +32,44 @@ bool gtk_ready() {
 // Lets GTK take the closed dialog off the screen before the frame loop goes on.
 void drain_gtk_events() {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+// The window got no input while a dialog blocked it: what reached it meanwhile was
+// meant for the dialog, and the toolkit takes the pointer and keys as they are now.
+void after_blocking_call() {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (!window) return;  // no window (the box of a child process)
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);  // keys, text and pointer events
+    InputNow now;
+    int gx = 0, gy = 0, wx = 0, wy = 0, ww = 0, wh = 0;
+    const Uint32 held = SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(window, &wx, &wy);
+    SDL_GetWindowSize(window, &ww, &wh);
+    if (gx >= wx && gy >= wy && gx < wx + ww && gy < wy + wh)
+        now.pointer = ImVec2(static_cast<float>(gx - wx), static_cast<float>(gy - wy));
+    // SDL's buttons in the toolkit's order: left, right, middle, the two extra ones.
+    const int sdl_buttons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
+                               SDL_BUTTON_X2};
+    for (int b = 0; b < 5; ++b) {
+        if (held & SDL_BUTTON(sdl_buttons[b])) {
+            now.buttons |= 1u << b;
+            continue;
+        }
+        // The toolkit's backend keeps its own record of held buttons; a release tells it.
+        SDL_Event up{};
+        up.type = SDL_MOUSEBUTTONUP;
+        up.button.windowID = SDL_GetWindowID(window);
+        up.button.button = static_cast<Uint8>(sdl_buttons[b]);
+        up.button.state = SDL_RELEASED;
+        ImGui_ImplSDL2_ProcessEvent(&up);
+    }
+    const SDL_Keymod mods = SDL_GetModState();
+    now.ctrl = mods & KMOD_CTRL;
+    now.shift = mods & KMOD_SHIFT;
+    now.alt = mods & KMOD_ALT;
+    now.super = mods & KMOD_GUI;
+    sync_input_after_block(now);
 }
 
 GtkMessageType gtk_level(BoxLevel level) {
@@ -54,6 +94,7 @@ BoxAnswer gtk_box(std::string_view title, std::string_view text, BoxLevel level,
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     drain_gtk_events();
+    after_blocking_call();
     if (buttons == BoxButtons::YesNo) return response == GTK_RESPONSE_YES ? BoxAnswer::Yes : BoxAnswer::No;
     return BoxAnswer::Ok;
 }
@@ -121,6 +162,10 @@ std::optional<std::filesystem::path> run_file_chooser(const FileDialog& dialog, 
     }
     if (save) {
         gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::absolute(dialog.start_folder, ec);
+        if (!dialog.start_folder.empty() && !ec)
+            gtk_file_chooser_set_current_folder(fc, folder.c_str());
         if (!dialog.suggested_name.empty())
             gtk_file_chooser_set_current_name(fc, dialog.suggested_name.c_str());
     }
@@ -133,6 +178,7 @@ std::optional<std::filesystem::path> run_file_chooser(const FileDialog& dialog, 
     }
     g_object_unref(chooser);
     drain_gtk_events();
+    after_blocking_call();
     return result;
 }
 

@@ -3,6 +3,7 @@
 # its exact title and client size, and the program ends with status 0 when closed.
 set -u
 bin="$1"
+source "$(dirname "$0")/window_lib.sh"
 title="Mireldon - 日本EC向けCSVエディタ"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -11,13 +12,7 @@ export HOME="$home" XDG_DATA_HOME="$home/.local/share" LANG=C.UTF-8
 run() {
   "$bin" &
   pid=$!
-  win=""
-  for _ in $(seq 1 100); do
-    win=$(xdotool search --name 'Mireldon' 2>/dev/null | head -n1)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  [ -n "$win" ] || { echo "FAIL: no window appeared"; kill -9 $pid; return 1; }
+  wait_for_window || { kill -9 $pid; return 1; }
   sleep 0.5
   name=$(xdotool getwindowname "$win")
   [ "$name" = "$title" ] || { echo "FAIL: title is '$name'"; kill -9 $pid; return 1; }

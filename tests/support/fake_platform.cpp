@@ -49,17 +49,24 @@ std::vector<platform::FontFile> system_fallback_fonts() {
 
 namespace mireldon::platform {
 
+static void after_block() {
+    if (auto& now = fake::the_state.input_after_block) sync_input_after_block(*now);
+}
+
 BoxAnswer message_box(std::string_view title, std::string_view text, BoxLevel level,
                       BoxButtons buttons) {
-    std::lock_guard lock(fake::box_mutex);
-    auto& s = fake::the_state;
-    s.boxes.push_back({std::string(title), std::string(text), level, buttons});
-    if (!s.box_answers.empty()) {
-        BoxAnswer a = s.box_answers.front();
-        s.box_answers.pop_front();
-        return a;
+    BoxAnswer answer = buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+    {
+        std::lock_guard lock(fake::box_mutex);
+        auto& s = fake::the_state;
+        s.boxes.push_back({std::string(title), std::string(text), level, buttons});
+        if (!s.box_answers.empty()) {
+            answer = s.box_answers.front();
+            s.box_answers.pop_front();
+        }
     }
-    return buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+    after_block();
+    return answer;
 }
 
 bool serve_box_request() { return false; }
@@ -67,6 +74,7 @@ bool serve_box_request() { return false; }
 static std::optional<std::filesystem::path> answer_dialog(const FileDialog& dialog, bool save) {
     auto& s = fake::the_state;
     s.dialogs.push_back({save, dialog});
+    after_block();
     if (s.dialog_answers.empty()) return std::nullopt;
     auto a = s.dialog_answers.front();
     s.dialog_answers.pop_front();

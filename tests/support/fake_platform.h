@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_sync.h"
 #include "platform/platform.h"
 
 namespace mireldon::fake {
@@ -27,6 +28,10 @@ struct Platform {
     std::deque<platform::BoxAnswer> box_answers;  // empty: Ok, or No for Yes/No boxes
     std::vector<DialogCall> dialogs;
     std::deque<std::optional<std::filesystem::path>> dialog_answers;  // empty: cancelled
+    // When set, every box and dialog ends with the pointer and keys in this state, as
+    // the user left them while it blocked (a button let go in the dialog, say); the
+    // toolkit's input is then brought in line as the real platform does it.
+    std::optional<platform::InputNow> input_after_block;
     std::optional<std::string> clipboard;
     std::vector<std::string> opened_urls;  // also those whose launch failed
     bool browser_fails = false;            // open_url reports a failure

@@ -1,6 +1,7 @@
 #include "support/frame_driver.h"
 
 #include "app/app_update.h"
+#include "main/frame_pacing.h"
 #include "ui/appearance.h"
 #include "ui/trace.h"
 
@@ -61,6 +62,31 @@ void FrameDriver::frame(const std::function<void()>& body, float dt) {
 
 void FrameDriver::frames(App& app, int n, float dt) {
     for (int i = 0; i < n; ++i) frame(app, dt);
+}
+
+int FrameDriver::idle(App& app, double limit, const std::function<void(double)>& after_frame,
+                      double frame_time) {
+    using Clock = FramePacer::Clock;
+    using Seconds = std::chrono::duration<double>;
+    auto span = [](double s) { return std::chrono::duration_cast<Clock::duration>(Seconds(s)); };
+    const Clock::time_point zero{};
+    Clock::time_point start = zero;  // of the input frame the caller has just drawn
+    FramePacer pacer;
+    pacer.frame_drawn(start, true, app.repaint_after);
+    int drawn = 0;
+    for (;;) {
+        Clock::time_point end = start + span(frame_time);
+        auto wait = pacer.wait(end);
+        if (!wait) break;
+        Clock::time_point next = end + *wait;
+        if (Seconds(next - zero).count() > limit) break;
+        frame(app, static_cast<float>(Seconds(next - start).count()));
+        ++drawn;
+        start = next;
+        pacer.frame_drawn(start, false, app.repaint_after);
+        if (after_frame) after_frame(Seconds(start - zero).count());
+    }
+    return drawn;
 }
 
 void FrameDriver::mouse_move(ImVec2 pos) {

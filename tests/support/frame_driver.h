@@ -25,6 +25,13 @@ public:
     // One frame of an arbitrary body (for widgets tested alone).
     void frame(const std::function<void()>& body, float dt = 1.0f / 60.0f);
     void frames(App& app, int n, float dt = 1.0f / 60.0f);
+    // Frames without input after an input frame, paced as the window shell paces them
+    // (its settle frames, then the frames the update asks for), each taking
+    // `frame_time`. Stops where the shell would wait for input, or at `limit` seconds
+    // after the input frame. `after_frame` gets each frame's start time. Returns the
+    // number of frames drawn.
+    int idle(App& app, double limit, const std::function<void(double)>& after_frame = {},
+             double frame_time = 1.0 / 60.0);
 
     void mouse_move(ImVec2 pos);
     void mouse_button(int button, bool down);
