@@ -73,6 +73,14 @@ Response styled_button(Ui& ui, std::string_view text, ButtonKind kind, float siz
     return r;
 }
 
+float styled_button_width(std::string_view text, float size) {
+    std::string label(text);
+    ImGui::PushFont(nullptr, std::max(size, 12.0f));
+    float width = ImGui::CalcTextSize(label.c_str(), nullptr, true).x;
+    ImGui::PopFont();
+    return width + 2.0f * styled_button_padding(size);
+}
+
 Response soft_button(Ui& ui, std::string_view text, float size) {
     float width = ImGui::GetContentRegionAvail().x;
     Response r = draw_button(text, std::max(size, 12.0f),
@@ -96,6 +104,7 @@ Response plain_button(Ui& ui, std::string_view text) {
 }
 
 std::string_view maker_site_url() { return MIRELDON_MAKER_SITE_URL; }
+std::string_view maker_site_host() { return MIRELDON_MAKER_SITE_HOST; }
 
 Response maker_site_link(std::string_view label, float size, ImU32 color) {
     std::string text(label);
