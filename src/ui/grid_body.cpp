@@ -10,6 +10,7 @@
 #include "ui/grid_text.h"
 #include "ui/grid_widths.h"
 #include "ui/palette.h"
+#include "ui/text_field.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -48,26 +49,6 @@ void outline(const CellBox& box, ImU32 color) {
     trace::record("outline", "", min, max, 2.0f, color);
 }
 
-struct FieldState {
-    std::string* text;
-    bool taking_focus;  // the field was not active when this frame's call began
-};
-
-// Edits the std::string in place; when the field takes the focus its cursor goes to the
-// end of the text, nothing selected (the toolkit would select everything, and the first
-// key typed would replace the whole cell).
-int field_callback(ImGuiInputTextCallbackData* data) {
-    auto* field = static_cast<FieldState*>(data->UserData);
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        field->text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = field->text->data();
-    } else if (data->EventFlag == ImGuiInputTextFlags_CallbackAlways && field->taking_focus) {
-        data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
-        field->taking_focus = false;
-    }
-    return 0;
-}
-
 // The single-line field over the whole cell width; Escape cancels, Enter (any modifiers)
 // commits, and so does a lost keyboard focus. The keys are read from the frame's key
 // state before the field runs, without an owner test, so whichever widget holds the
@@ -96,10 +77,10 @@ void in_grid_editor(App& app, CellEdit& edit, const CellBox& box) {
         edit.focus_pending = false;
     }
     const char* label = "##inline_edit";
-    FieldState field{&edit.text, ImGui::GetActiveID() != ImGui::GetID(label)};
+    TextFieldState field{&edit.text, ImGui::GetActiveID() != ImGui::GetID(label)};
     ImGui::InputText(label, edit.text.data(), edit.text.capacity() + 1,
                      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways,
-                     field_callback, &field);
+                     text_field_callback, &field);
     const bool lost_focus = ImGui::IsItemDeactivated();
     trace::record("editor", edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
                   palette::text_primary);
