@@ -2,7 +2,12 @@
 
 #include <utility>
 
+#include "app/preview.h"
+#include "detect/html_page.h"
+#include "detect/text_kind.h"
+#include "model/text_space.h"
 #include "model/undo.h"
+#include "platform/platform.h"
 
 namespace mireldon {
 
@@ -24,9 +29,32 @@ void commit_inline_edit(App& app) {
 
 void cancel_inline_edit(App& app) { app.inline_edit.reset(); }
 
-// Placeholders until the cell editor window lands.
-void commit_editor_edit(App&) {}
-void cancel_editor_edit(App&) {}
-void preview_edit(App&) {}
+void commit_editor_edit(App& app) {
+    if (auto edit = std::exchange(app.editor_edit, std::nullopt))
+        commit_cell_edit(app, std::move(*edit));
+}
+
+void cancel_editor_edit(App& app) { app.editor_edit.reset(); }
+
+void preview_edit(App& app) {
+    if (!app.editor_edit) return;
+    const std::string_view text = trim(app.editor_edit->text);
+    if (text.empty()) return;
+    // Failures of the file or the browser go unreported: the editor simply stays as it is.
+    if (is_html(text)) {
+        (void)preview_in_browser(wrap_html_page(text));
+    } else if (is_url(text)) {
+        (void)platform::open_url(first_nonempty_line(text));
+    } else {
+        platform::message_box("プレビュー",
+                              "現在の内容はプレビュー可能なHTMLまたはURLではありません。",
+                              platform::BoxLevel::Info, platform::BoxButtons::Ok);
+    }
+}
+
+void close_pending_edits(App& app) {
+    app.inline_edit.reset();
+    app.editor_edit.reset();
+}
 
 }  // namespace mireldon

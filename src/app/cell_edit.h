@@ -1,4 +1,5 @@
-// Writing an open cell edit back into the table, and the in-grid edit's commit and cancel.
+// Writing an open cell edit back into the table, and the commit, cancel and preview actions
+// of the two editors.
 #pragma once
 #include "app/app.h"
 
@@ -14,9 +15,17 @@ void commit_inline_edit(App& app);
 // Drops the in-grid edit; the cell keeps its text.
 void cancel_inline_edit(App& app);
 
-// The cell editor window's commit, cancel and preview.
+// The cell editor window's commit and cancel, as the in-grid ones.
 void commit_editor_edit(App& app);
 void cancel_editor_edit(App& app);
+// Shows the cell editor window's text in the browser: HTML as a page, else a web address
+// on its first non-empty line; otherwise a box says there is nothing to preview. The
+// edit stays open.
 void preview_edit(App& app);
+
+// An edit names its cell by row index and visible position, which name another cell once
+// rows are inserted or removed or the visible columns change: every command that does so
+// calls this, which closes both pending edits without writing them.
+void close_pending_edits(App& app);
 
 }  // namespace mireldon

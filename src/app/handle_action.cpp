@@ -21,8 +21,11 @@ void open_file(App& app) {
 }
 
 void step_history(App& app, bool back) {
+    const std::size_t rows_before = app.rows.size();
     bool moved = back ? undo(app.history, app.header, app.rows) : redo(app.history, app.header, app.rows);
     if (!moved) return;
+    // A step that takes rows away or brings them back moves the cells the edits name.
+    if (app.rows.size() != rows_before) close_pending_edits(app);
     app.selected_rows.clear();
     update_status_line(app);
 }
@@ -38,6 +41,8 @@ void apply_columns(App& app) {
     for (std::size_t i = 0; i < app.column_checks.size(); ++i)
         if (app.column_checks[i]) order.push_back(i);
     if (!order.empty()) {
+        // The edits name their cells by visible position.
+        if (order != app.column_order) close_pending_edits(app);
         app.column_order = std::move(order);
         app.column_widths.clear();
         app.widths_dirty = true;

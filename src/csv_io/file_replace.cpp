@@ -16,16 +16,7 @@ namespace mireldon {
 
 namespace {
 
-// One write call at most this long; Linux writes at most about 2 GiB per call anyway.
-constexpr std::size_t kMaxWrite = std::size_t{1} << 30;
 constexpr int kNameTries = 100;
-
-std::string os_error_text(int err) {
-    char buf[256];
-    // The GNU strerror_r returns the message, in buf or in static storage.
-    const char* msg = strerror_r(err, buf, sizeof buf);
-    return std::string(msg) + " (os error " + std::to_string(err) + ")";
-}
 
 std::string cannot_create(const std::filesystem::path& target) {
     return "ファイルを作成できません " + display_path(target);
@@ -61,8 +52,6 @@ int create_temp(const std::filesystem::path& dest, std::filesystem::path& temp, 
 
 std::optional<std::string> write_file_replacing(const std::filesystem::path& target,
                                                 std::string_view bytes, WriteFunction write_fn) {
-    if (write_fn == nullptr) write_fn = ::write;
-
     // Replace the file a link names, not the link.
     std::filesystem::path dest = target;
     struct stat st {};
@@ -99,19 +88,7 @@ std::optional<std::string> write_file_replacing(const std::filesystem::path& tar
         }
     }
 
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = write_fn(fd, p, std::min(left, kMaxWrite));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        // No progress without an error: report it as an I/O error rather than spin.
-        if (n == 0) return fail(EIO);
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    if (int e = write_all(fd, bytes, write_fn); e != 0) return fail(e);
     if (::fsync(fd) != 0) return fail(errno);
     int closed = ::close(fd);
     fd = -1;

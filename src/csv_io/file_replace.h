@@ -1,18 +1,14 @@
 // Writing a saved file so that the file it replaces stays whole until the new one is
 // complete: a failure at any point leaves the old file byte for byte as it was.
 #pragma once
-#include <sys/types.h>
-
-#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace mireldon {
+#include "csv_io/write_all.h"
 
-// Same contract as write(2); tests pass one that fails.
-using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
+namespace mireldon {
 
 // Writes the bytes to a new hidden file in the target's folder, flushes it to the disk and
 // renames it over the target (a symbolic link is followed, so the file it names is

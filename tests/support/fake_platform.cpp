@@ -83,7 +83,7 @@ bool set_clipboard_text(std::string_view text) {
 }
 bool open_url(std::string_view url) {
     fake::the_state.opened_urls.emplace_back(url);
-    return true;
+    return !fake::the_state.browser_fails;
 }
 
 std::vector<FontFile> cjk_font_candidates() {

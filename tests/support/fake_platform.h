@@ -28,7 +28,8 @@ struct Platform {
     std::vector<DialogCall> dialogs;
     std::deque<std::optional<std::filesystem::path>> dialog_answers;  // empty: cancelled
     std::optional<std::string> clipboard;
-    std::vector<std::string> opened_urls;
+    std::vector<std::string> opened_urls;  // also those whose launch failed
+    bool browser_fails = false;            // open_url reports a failure
     // Font lists; by default the real system fonts of the machine.
     std::optional<std::vector<platform::FontFile>> cjk_fonts;
     std::optional<std::vector<platform::FontFile>> fallback_fonts;

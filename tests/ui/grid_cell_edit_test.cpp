@@ -1,4 +1,5 @@
-// Writing a cell edit back, and the in-grid edit's commit and cancel actions.
+// Writing a cell edit back; the commit, cancel and preview actions of the two editors; the
+// pending edits closed by commands that move the cells they name.
 #include <gtest/gtest.h>
 
 #include "app/cell_edit.h"
@@ -96,39 +97,155 @@ TEST(CommitCellEdit, UndoRestoresTheOldTextAndLeavesTheRestAlone) {
     EXPECT_EQ(app.rows[1][1], "b1");
 }
 
-TEST(InlineEditActions, CommitAndCancelTakeTheSlot) {
+// The in-grid editor and the cell editor window each commit and cancel their own slot.
+struct Slot {
+    const char* name;
+    std::optional<CellEdit> App::*own;
+    std::optional<CellEdit> App::*other;
+    Action commit, cancel;
+};
+const Slot slots[] = {
+    {"in-grid", &App::inline_edit, &App::editor_edit, Action::CommitInlineEdit,
+     Action::CancelInlineEdit},
+    {"window", &App::editor_edit, &App::inline_edit, Action::CommitEditorEdit,
+     Action::CancelEditorEdit},
+};
+
+TEST(EditActions, CommitAndCancelTakeTheirSlot) {
+    for (const Slot& slot : slots) {
+        const Action commit = slot.commit, cancel = slot.cancel;
+        struct Case {
+            const char* what;
+            std::vector<Action> actions;
+            std::string cell;
+            std::size_t snapshots;
+        };
+        const std::vector<Case> cases = {
+            {"commit", {commit}, "typed", 2},
+            {"a second commit finds the slot empty", {commit, commit}, "typed", 2},
+            {"cancel", {cancel}, "b0", 1},
+            {"cancel then commit", {cancel, commit}, "b0", 1},
+            {"commit then cancel", {commit, cancel}, "typed", 2},
+            // The in-grid edit has no preview; the window's stays open through one.
+            {"a preview changes nothing", {Action::PreviewEdit, commit}, "typed", 2},
+        };
+        for (const Case& c : cases) {
+            fake::reset();
+            App app = table({{"a0", "b0"}}, {0, 1});
+            app.*slot.own = CellEdit{"typed", "b0", 0, 1, false};
+            app.*slot.other = CellEdit{"other", "a0", 0, 0, false};
+            for (Action a : c.actions) handle_action(app, a);
+            EXPECT_FALSE((app.*slot.own).has_value()) << slot.name << ": " << c.what;
+            EXPECT_EQ(app.rows[0][1], c.cell) << slot.name << ": " << c.what;
+            EXPECT_EQ(app.history.entries.size(), c.snapshots) << slot.name << ": " << c.what;
+            // The other editor's edit is another slot.
+            ASSERT_TRUE((app.*slot.other).has_value()) << slot.name << ": " << c.what;
+            EXPECT_EQ(app.rows[0][0], "a0") << slot.name << ": " << c.what;
+        }
+        // Unchanged: no snapshot, so Undo undoes the change before it.
+        App app = table({{"a0", "b0"}}, {0, 1});
+        commit_cell_edit(app, CellEdit{"B", "b0", 0, 1, false});
+        app.*slot.own = CellEdit{"B", "B", 0, 1, false};
+        handle_action(app, commit);
+        EXPECT_EQ(app.history.entries.size(), 2u) << slot.name;
+        handle_action(app, Action::Undo);
+        EXPECT_EQ(app.rows[0][1], "b0") << slot.name;
+        // Empty slots: nothing.
+        App empty = table({{"a0", "b0"}}, {0, 1});
+        handle_action(empty, commit);
+        handle_action(empty, cancel);
+        EXPECT_EQ(empty.history.entries.size(), 1u) << slot.name;
+    }
+}
+
+TEST(PreviewEdit, PlainTextGetsTheBoxAndBlankTextNothing) {
     struct Case {
         const char* what;
-        std::vector<Action> actions;
-        std::string cell;
-        std::size_t snapshots;
+        std::string text;
+        bool box;
     };
     const std::vector<Case> cases = {
-        {"commit", {Action::CommitInlineEdit}, "typed", 2},
-        {"a second commit finds the slot empty",
-         {Action::CommitInlineEdit, Action::CommitInlineEdit},
-         "typed",
-         2},
-        {"cancel", {Action::CancelInlineEdit}, "b0", 1},
-        {"cancel then commit", {Action::CancelInlineEdit, Action::CommitInlineEdit}, "b0", 1},
-        {"commit then cancel", {Action::CommitInlineEdit, Action::CancelInlineEdit}, "typed", 2},
+        {"plain words", "ただの説明文\n二行目", true},
+        {"white space only", " \n\u3000\t\r\n", false},
+        {"empty", "", false},
     };
     for (const Case& c : cases) {
+        fake::reset();
         App app = table({{"a0", "b0"}}, {0, 1});
-        app.inline_edit = CellEdit{"typed", "b0", 0, 1, false};
-        app.editor_edit = CellEdit{"other", "a0", 0, 0, false};
-        for (Action a : c.actions) handle_action(app, a);
-        EXPECT_FALSE(app.inline_edit.has_value()) << c.what;
-        EXPECT_EQ(app.rows[0][1], c.cell) << c.what;
-        EXPECT_EQ(app.history.entries.size(), c.snapshots) << c.what;
-        // The cell editor window's edit is another slot.
+        app.editor_edit = CellEdit{c.text, "b0", 0, 1, false};
+        handle_action(app, Action::PreviewEdit);
+        ASSERT_EQ(fake::state().boxes.size(), c.box ? 1u : 0u) << c.what;
+        if (c.box) {
+            const fake::BoxCall& box = fake::state().boxes[0];
+            EXPECT_EQ(box.title, "プレビュー");
+            EXPECT_EQ(box.text, "現在の内容はプレビュー可能なHTMLまたはURLではありません。");
+            EXPECT_EQ(box.level, platform::BoxLevel::Info);
+            EXPECT_EQ(box.buttons, platform::BoxButtons::Ok);
+        }
+        EXPECT_TRUE(fake::state().opened_urls.empty()) << c.what;
         ASSERT_TRUE(app.editor_edit.has_value()) << c.what;
-        EXPECT_EQ(app.rows[0][0], "a0") << c.what;
+        EXPECT_EQ(app.editor_edit->text, c.text) << c.what;
+        EXPECT_EQ(app.rows[0][1], "b0") << c.what;
+        EXPECT_EQ(app.history.entries.size(), 1u) << c.what;
     }
+    // The in-grid edit has no preview.
+    fake::reset();
     App app = table({{"a0", "b0"}}, {0, 1});
-    commit_inline_edit(app);
-    cancel_inline_edit(app);
-    EXPECT_EQ(app.history.entries.size(), 1u);
+    app.inline_edit = CellEdit{"words", "b0", 0, 1, false};
+    handle_action(app, Action::PreviewEdit);
+    EXPECT_TRUE(fake::state().boxes.empty());
+}
+
+TEST(PendingEdits, ClosedWithoutWritingWhenTheVisibleColumnsChange) {
+    struct Case {
+        const char* what;
+        std::vector<bool> checks;
+        bool closed;
+    };
+    const std::vector<Case> cases = {
+        {"a column hidden", {true, false, true, true}, true},
+        {"a column shown", {true, true, true, true}, true},
+        {"the same columns", {true, true, false, true}, false},
+        {"none checked: nothing changes", {false, false, false, false}, false},
+    };
+    for (const Case& c : cases) {
+        App app = table({{"a0", "b0", "c0", "d0"}}, {0, 1, 3});
+        app.editor_edit = CellEdit{"new\ntext", "d0", 0, 2, false};
+        app.inline_edit = CellEdit{"x", "b0", 0, 1, false};
+        app.column_checks = c.checks;
+        handle_action(app, Action::ApplyColumns);
+        EXPECT_EQ(app.editor_edit.has_value(), !c.closed) << c.what;
+        EXPECT_EQ(app.inline_edit.has_value(), !c.closed) << c.what;
+        // A later commit cannot reach another cell, and nothing was written.
+        handle_action(app, Action::CommitEditorEdit);
+        handle_action(app, Action::CommitInlineEdit);
+        if (c.closed) {
+            EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a0", "b0", "c0", "d0"}})) << c.what;
+            EXPECT_EQ(app.history.entries.size(), 1u) << c.what;
+        } else {
+            EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a0", "x", "c0", "new\ntext"}})) << c.what;
+        }
+    }
+}
+
+TEST(PendingEdits, ClosedWhenAnUndoStepAddsOrRemovesRows) {
+    App app = table({{"a0"}, {"a1"}, {"a2"}}, {0});
+    // A step that removed the first row, as a delete does.
+    app.rows.erase(app.rows.begin());
+    push_undo(app.history, app.header, app.rows);
+    app.editor_edit = CellEdit{"x\ny", "a2", 1, 0, false};
+    handle_action(app, Action::Undo);
+    EXPECT_EQ(app.rows.size(), 3u);
+    EXPECT_FALSE(app.editor_edit.has_value());
+    handle_action(app, Action::CommitEditorEdit);
+    EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a0"}, {"a1"}, {"a2"}}));
+    // A step that keeps the rows where they are leaves the edits open.
+    commit_cell_edit(app, CellEdit{"A", "a0", 0, 0, false});
+    app.editor_edit = CellEdit{"x\ny", "a2", 2, 0, false};
+    handle_action(app, Action::Undo);
+    ASSERT_TRUE(app.editor_edit.has_value());
+    handle_action(app, Action::CommitEditorEdit);
+    EXPECT_EQ(app.rows[2][0], "x\ny");
 }
 
 }  // namespace

@@ -1,8 +1,176 @@
+#include "ui/modals/cell_editor_window.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <string>
+
+#include "detect/text_kind.h"
+#include "ui/appearance.h"
+#include "ui/buttons.h"
 #include "ui/modals/dialogs.h"
+#include "ui/palette.h"
+#include "ui/trace.h"
 
 namespace mireldon {
 
-// Drawn only while its state says it is open; its contents come with the commands it serves.
-void cell_editor_window(App&) {}
+namespace {
+
+constexpr const char* window_title = "セル内容を編集###cell_editor_window";
+constexpr const char* html_hint =
+    "HTMLコンテンツを検出しました。「プレビュー」をクリックしてブラウザで確認できます";
+constexpr const char* url_hint =
+    "URLを検出しました。「プレビュー」をクリックしてブラウザで開けます";
+constexpr const char* usage_hint =
+    "複数行テキストを編集\u3000\u00B7\u3000Ctrl+Enter で保存\u3000\u00B7\u3000Esc でキャンセル";
+constexpr const char* save_label = "保存（Ctrl+Enter）";
+constexpr const char* cancel_label = "キャンセル";
+constexpr const char* preview_label = "プレビュー";
+
+constexpr float button_gap = 8.0f;
+
+ImFont* text_font() { return proportional_font() ? proportional_font() : ImGui::GetFont(); }
+
+void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
+
+int resize_callback(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
+// The width styled_button gives a label at base size `s`.
+float button_width(std::string_view label, float s) {
+    const std::string text(label);
+    ImGui::PushFont(nullptr, std::max(s, 12.0f));
+    const float width = ImGui::CalcTextSize(text.c_str(), nullptr, true).x;
+    ImGui::PopFont();
+    return width + 2.0f * styled_button_padding(s);
+}
+
+}  // namespace
+
+CellEditorSizes cell_editor_sizes(float s, ImVec2 main) {
+    CellEditorSizes z;
+    z.button_height = button_height(s);
+    z.hint_height = std::max(s + 6.0f, 20.0f);
+    z.min_height = z.hint_height + z.button_height + 172.0f;
+    z.width = std::min(main.x - 40.0f, std::min(900.0f, std::max(480.0f, 0.45f * main.x)));
+    z.height = std::max(
+        z.min_height, std::min(main.y - 80.0f, std::min(600.0f, std::max(340.0f, 0.5f * main.y))));
+    return z;
+}
+
+void editor_note_label(std::string_view hint, float s, float box_height) {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const ImVec2 box(ImGui::GetContentRegionAvail().x, box_height);
+    ImGui::GetWindowDrawList()->AddText(text_font(), s, pos, palette::text_secondary, hint.data(),
+                                        hint.data() + hint.size());
+    const float width =
+        text_font()->CalcTextSizeA(s, FLT_MAX, 0.0f, hint.data(), hint.data() + hint.size()).x;
+    trace::record("label", hint, pos, ImVec2(pos.x + width, pos.y + s), s, palette::text_secondary);
+    ImGui::Dummy(box);
+}
+
+void cell_editor_text_area(CellEdit& edit, float s, float height) {
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const ImVec2 size(ImGui::GetContentRegionAvail().x, height);
+    const ImVec2 max(min.x + size.x, min.y + size.y);
+    // The frame around the field: white, a 1-point outline, radius 8.
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(min, max, palette::white, 8.0f);
+    draw->AddRect(min, max, palette::line_gray, 8.0f, 0, 1.0f);
+
+    ImGui::PushFont(text_font(), s);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10.0f, 10.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::white);
+    if (edit.focus_pending) {
+        ImGui::SetKeyboardFocusHere();
+        edit.focus_pending = false;
+    }
+    ImGui::InputTextMultiline("##cell_editor_text", edit.text.data(), edit.text.capacity() + 1,
+                              size, ImGuiInputTextFlags_CallbackResize, resize_callback,
+                              &edit.text);
+    trace::record("editor_text", edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), s,
+                  palette::text_primary);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(2);
+    ImGui::PopFont();
+}
+
+void cell_editor_buttons(Ui& ui, float s, std::vector<Action>& actions, bool html, bool url) {
+    // Laid out from the right edge leftwards, centred on the row's height.
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    const float top = ImGui::GetCursorScreenPos().y;
+    const float height = button_height(s);
+    float x = right;
+    auto add = [&](const char* label, ButtonKind kind, Action action) {
+        x -= button_width(label, s);
+        ImGui::SetCursorScreenPos(ImVec2(x, top));
+        if (styled_button(ui, label, kind, s).clicked) actions.push_back(action);
+        x -= button_gap;
+    };
+    add(save_label, ButtonKind::Primary, Action::CommitEditorEdit);
+    add(cancel_label, ButtonKind::Secondary, Action::CancelEditorEdit);
+    if (html || url) add(preview_label, ButtonKind::Secondary, Action::PreviewEdit);
+    ImGui::SetCursorScreenPos(ImVec2(right - ImGui::GetContentRegionAvail().x, top));
+    ImGui::Dummy(ImVec2(0.0f, height));
+}
+
+void cell_editor_body(App& app, Ui& ui) {
+    CellEdit& edit = *app.editor_edit;
+    const float s = app.font_size;
+    const CellEditorSizes z = cell_editor_sizes(s, ImGui::GetMainViewport()->Size);
+    const bool html = is_html(edit.text);
+    const bool url = is_url(edit.text);
+    editor_note_label(html ? html_hint : url ? url_hint : usage_hint, s, z.hint_height);
+    space(6.0f);
+    const float area = std::max(ImGui::GetContentRegionAvail().y - z.button_height - 10.0f, 80.0f);
+    cell_editor_text_area(edit, s, area);
+    space(8.0f);
+    cell_editor_buttons(ui, s, app.actions, html, url);
+}
+
+void cell_editor_window(App& app) {
+    if (!app.editor_edit) return;
+    // Looked at before anything is drawn, whichever widget holds the focus; the field
+    // never sees these keys.
+    const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) ||
+                       ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
+    if (ImGui::GetIO().KeyCtrl && enter) {
+        app.actions.push_back(Action::CommitEditorEdit);
+        return;
+    }
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
+        app.actions.push_back(Action::CancelEditorEdit);
+        return;
+    }
+
+    const ImGuiViewport* main = ImGui::GetMainViewport();
+    const CellEditorSizes z = cell_editor_sizes(app.font_size, main->Size);
+    ImGui::SetNextWindowPos(main->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(z.width, z.height), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(400.0f, z.min_height), ImVec2(z.width, z.height));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16.0f, 16.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12.0f);
+    const bool open =
+        ImGui::Begin(window_title, nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove);
+    ImGui::PopStyleVar(2);
+    if (open) {
+        trace::record("window", "セル内容を編集", ImGui::GetWindowPos(),
+                      ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
+                             ImGui::GetWindowPos().y + ImGui::GetWindowSize().y));
+        // Spaces between the parts are exact.
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(button_gap, 0.0f));
+        Ui ui = Ui::from_style();
+        cell_editor_body(app, ui);
+        ImGui::PopStyleVar();
+    }
+    ImGui::End();
+}
 
 }  // namespace mireldon

@@ -1,0 +1,268 @@
+// The cell editor window in real frames: its sizes from the main window and the font
+// size, its keys, its hint line and buttons, and the focus it takes once.
+#include "ui/modals/cell_editor_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "grid_test_util.h"
+#include "ui/palette.h"
+
+namespace mireldon {
+namespace {
+
+using grid_test::drawn;
+
+constexpr const char* usage_hint =
+    "複数行テキストを編集\u3000\u00B7\u3000Ctrl+Enter で保存\u3000\u00B7\u3000Esc でキャンセル";
+constexpr const char* html_hint =
+    "HTMLコンテンツを検出しました。「プレビュー」をクリックしてブラウザで確認できます";
+constexpr const char* url_hint =
+    "URLを検出しました。「プレビュー」をクリックしてブラウザで開けます";
+
+struct Window {
+    test::FrameDriver driver;
+    App app;
+
+    explicit Window(ImVec2 main = ImVec2(1280, 760), float font_size = 12.0f)
+        : driver(main.x, main.y), app(make(font_size)) {}
+    App make(float font_size) {
+        fake::reset();
+        App a = grid_test::table_app(driver, {"code", "description"},
+                                     {{"A1", "one\ntwo"}, {"B2", "plain"}});
+        a.font_size = font_size;
+        return a;
+    }
+    void open(std::string text, bool focus = true) {
+        app.editor_edit = CellEdit{text, text, 0, 1, focus};
+        driver.frames(app, 3);
+    }
+    const trace::Drawn* window() const { return trace::find("window", "セル内容を編集"); }
+    ImVec2 window_size() const {
+        const trace::Drawn* w = window();
+        EXPECT_NE(w, nullptr);
+        return w ? ImVec2(w->max.x - w->min.x, w->max.y - w->min.y) : ImVec2(0, 0);
+    }
+    void press(std::initializer_list<ImGuiKey> keys) {
+        for (ImGuiKey k : keys) driver.key(k, true);
+        driver.frame(app);
+    }
+    void release(std::initializer_list<ImGuiKey> keys) {
+        for (ImGuiKey k : keys) driver.key(k, false);
+        driver.frame(app);
+    }
+    // The window's buttons, left to right.
+    std::vector<std::string> buttons() const {
+        std::vector<trace::Drawn> in;
+        const trace::Drawn* w = window();
+        for (const trace::Drawn& b : drawn("button"))
+            if (w && b.min.x >= w->min.x && b.max.x <= w->max.x && b.min.y >= w->min.y &&
+                b.max.y <= w->max.y)
+                in.push_back(b);
+        std::sort(in.begin(), in.end(),
+                  [](const trace::Drawn& a, const trace::Drawn& b) { return a.min.x < b.min.x; });
+        std::vector<std::string> out;
+        for (const trace::Drawn& b : in) out.push_back(b.text);
+        return out;
+    }
+    // Drags the bottom-right corner by `by` in a few steps.
+    void drag_corner(ImVec2 by) {
+        const trace::Drawn* w = window();
+        ASSERT_NE(w, nullptr);
+        const ImVec2 from(w->max.x - 3.0f, w->max.y - 3.0f);
+        driver.mouse_move(from);
+        driver.frame(app);
+        driver.mouse_button(0, true);
+        driver.frame(app);
+        for (int i = 1; i <= 4; ++i) {
+            driver.mouse_move(ImVec2(from.x + by.x * i / 4, from.y + by.y * i / 4));
+            driver.frame(app);
+        }
+        driver.mouse_button(0, false);
+        driver.frames(app, 2);
+    }
+};
+
+TEST(CellEditorWindow, SizesFollowTheMainWindowAndTheFontSize) {
+    struct Case {
+        ImVec2 main;
+        float font_size;
+        ImVec2 size;
+    };
+    const std::vector<Case> cases = {
+        {{1280, 760}, 12, {576, 380}},  {{1920, 1080}, 12, {864, 540}},
+        {{2560, 1440}, 12, {900, 600}}, {{960, 480}, 12, {480, 340}},
+        {{1280, 760}, 24, {576, 380}},  {{1920, 1080}, 24, {864, 540}},
+        {{2560, 1440}, 24, {900, 600}}, {{960, 480}, 24, {480, 340}},
+    };
+    for (const Case& c : cases) {
+        Window w(c.main, c.font_size);
+        w.open("one\ntwo");
+        const ImVec2 size = w.window_size();
+        EXPECT_FLOAT_EQ(size.x, c.size.x) << c.main.x << " " << c.font_size;
+        EXPECT_FLOAT_EQ(size.y, c.size.y) << c.main.x << " " << c.font_size;
+        // Centred on the main window.
+        const trace::Drawn* win = w.window();
+        EXPECT_FLOAT_EQ(win->min.x + size.x * 0.5f, c.main.x * 0.5f);
+        EXPECT_FLOAT_EQ(win->min.y + size.y * 0.5f, c.main.y * 0.5f);
+        // The button row sits at the bottom inside the 16-point margin; the field spans
+        // the width between the margins and ends 8 points above the buttons.
+        const trace::Drawn* save = trace::find("button", "保存（Ctrl+Enter）");
+        const trace::Drawn* field = trace::find("editor_text", "one\ntwo");
+        ASSERT_TRUE(save && field);
+        EXPECT_FLOAT_EQ(save->max.x, win->max.x - 16.0f);
+        EXPECT_FLOAT_EQ(save->max.y - save->min.y, std::max(c.font_size + 14.0f, 28.0f));
+        EXPECT_FLOAT_EQ(save->min.y - field->max.y, 8.0f);
+        EXPECT_LE(save->max.y, win->max.y - 16.0f);
+        EXPECT_GE(save->max.y, win->max.y - 16.0f - 2.0f);
+        EXPECT_FLOAT_EQ(field->min.x, win->min.x + 16.0f);
+        EXPECT_FLOAT_EQ(field->max.x, win->max.x - 16.0f);
+        // The hint's box of max(s + 6, 20) and 6 points stand above the field.
+        const trace::Drawn* hint = trace::find("label", usage_hint);
+        ASSERT_NE(hint, nullptr);
+        EXPECT_FLOAT_EQ(field->min.y - hint->min.y, std::max(c.font_size + 6.0f, 20.0f) + 6.0f);
+        EXPECT_FLOAT_EQ(hint->size, c.font_size);
+    }
+}
+
+TEST(CellEditorWindow, ShrinksToItsMinimumAndGrowsNoLargerThanItsDefault) {
+    for (float s : {12.0f, 24.0f}) {
+        Window w(ImVec2(1280, 760), s);
+        w.open("one\ntwo");
+        w.drag_corner(ImVec2(-600, -500));
+        ImVec2 size = w.window_size();
+        EXPECT_FLOAT_EQ(size.x, 400.0f) << s;
+        EXPECT_FLOAT_EQ(size.y, s == 12.0f ? 220.0f : 30.0f + 38.0f + 172.0f) << s;
+        // The field keeps at least 80 points.
+        const trace::Drawn* field = trace::find("editor_text", "one\ntwo");
+        ASSERT_NE(field, nullptr);
+        EXPECT_GE(field->max.y - field->min.y, 80.0f);
+        w.drag_corner(ImVec2(900, 900));
+        size = w.window_size();
+        EXPECT_FLOAT_EQ(size.x, 576.0f) << s;
+        EXPECT_FLOAT_EQ(size.y, 380.0f) << s;
+    }
+}
+
+TEST(CellEditorWindow, CtrlEnterAndEscapeEndTheEditWithoutTheFocus) {
+    struct Case {
+        const char* what;
+        std::vector<ImGuiKey> keys;
+        bool ends, committed;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+Enter commits", {ImGuiKey_LeftCtrl, ImGuiMod_Ctrl, ImGuiKey_Enter}, true, true},
+        {"Ctrl with the keypad's Enter",
+         {ImGuiKey_LeftCtrl, ImGuiMod_Ctrl, ImGuiKey_KeypadEnter},
+         true,
+         true},
+        {"Escape cancels", {ImGuiKey_Escape}, true, false},
+        {"both in one frame: only the commit",
+         {ImGuiKey_Escape, ImGuiKey_LeftCtrl, ImGuiMod_Ctrl, ImGuiKey_Enter},
+         true,
+         true},
+        {"Enter alone does nothing without the focus", {ImGuiKey_Enter}, false, false},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.open("one\ntwo", false);
+        w.app.editor_edit->text = "changed";
+        w.driver.frame(w.app);
+        ASSERT_NE(w.window(), nullptr) << c.what;
+        for (ImGuiKey k : c.keys) w.driver.key(k, true);
+        w.driver.frame(w.app);
+        EXPECT_EQ(w.window() == nullptr, c.ends) << c.what;  // not drawn in that frame
+        EXPECT_EQ(w.app.editor_edit.has_value(), !c.ends) << c.what;
+        EXPECT_EQ(w.app.rows[0][1], c.committed ? "changed" : "one\ntwo") << c.what;
+        EXPECT_EQ(w.app.history.entries.size(), c.committed ? 2u : 1u) << c.what;
+        for (ImGuiKey k : c.keys) w.driver.key(k, false);
+        w.driver.frames(w.app, 2);
+        EXPECT_EQ(w.window() == nullptr, c.ends) << c.what;
+    }
+}
+
+TEST(CellEditorWindow, TheFieldTakesTheFocusOnceAndEnterBreaksTheLine) {
+    Window w;
+    w.open("one\ntwo");
+    EXPECT_FALSE(w.app.editor_edit->focus_pending);
+    w.driver.chars("x");
+    w.driver.frame(w.app);
+    w.press({ImGuiKey_Enter});
+    w.release({ImGuiKey_Enter});
+    ASSERT_TRUE(w.app.editor_edit.has_value());
+    EXPECT_EQ(w.app.editor_edit->text.size(), std::string("one\ntwo").size() + 2);
+    EXPECT_NE(w.app.editor_edit->text.find('x'), std::string::npos);
+    EXPECT_EQ(std::count(w.app.editor_edit->text.begin(), w.app.editor_edit->text.end(), '\n'), 2);
+    EXPECT_TRUE(w.app.actions.empty());
+    EXPECT_EQ(w.app.rows[0][1], "one\ntwo");
+
+    // A click on the hint line takes the focus away; it is not taken back.
+    const trace::Drawn* hint = trace::find("label", usage_hint);
+    ASSERT_NE(hint, nullptr);
+    w.driver.click(w.app, grid_test::centre(*hint));
+    w.driver.frames(w.app, 2);
+    const std::string before = w.app.editor_edit->text;
+    w.driver.chars("y");
+    w.driver.frames(w.app, 2);
+    EXPECT_EQ(w.app.editor_edit->text, before);
+
+    // An edit opened anew asks again.
+    w.app.editor_edit = CellEdit{"new\ncell", "new\ncell", 1, 1, true};
+    w.driver.frames(w.app, 3);
+    w.driver.chars("z");
+    w.driver.frame(w.app);
+    EXPECT_NE(w.app.editor_edit->text.find('z'), std::string::npos);
+}
+
+TEST(CellEditorWindow, PlainTextShowsTheUsageHintAndNoPreview) {
+    Window w;
+    w.open("one\ntwo");
+    EXPECT_NE(trace::find("label", usage_hint), nullptr);
+    EXPECT_EQ(w.buttons(), (std::vector<std::string>{"キャンセル", "保存（Ctrl+Enter）"}));
+    const trace::Drawn* save = trace::find("button", "保存（Ctrl+Enter）");
+    const trace::Drawn* cancel = trace::find("button", "キャンセル");
+    EXPECT_FLOAT_EQ(save->min.x - cancel->max.x, 8.0f);
+    EXPECT_FLOAT_EQ(save->min.y, cancel->min.y);
+    EXPECT_EQ(save->color, palette::white);           // primary
+    EXPECT_EQ(cancel->color, palette::text_primary);  // secondary
+}
+
+TEST(CellEditorWindow, ItsButtonsAppendTheirActions) {
+    struct Case {
+        const char* label;
+        bool committed;
+    };
+    for (const Case& c : {Case{"保存（Ctrl+Enter）", true}, Case{"キャンセル", false}}) {
+        Window w;
+        w.open("one\ntwo", false);
+        w.app.editor_edit->text = "edited";
+        w.driver.frame(w.app);
+        const trace::Drawn* b = trace::find("button", c.label);
+        ASSERT_NE(b, nullptr) << c.label;
+        w.driver.click(w.app, grid_test::centre(*b));
+        EXPECT_FALSE(w.app.editor_edit.has_value()) << c.label;
+        EXPECT_EQ(w.app.rows[0][1], c.committed ? "edited" : "one\ntwo") << c.label;
+        w.driver.frame(w.app);
+        EXPECT_EQ(w.window(), nullptr) << c.label;
+    }
+}
+
+TEST(CellEditorWindow, TheGridTakesNoClicksWhileItIsOpen) {
+    Window w;
+    w.driver.frames(w.app, 2);
+    const trace::Drawn* b2 = trace::find("cell", "B2");
+    ASSERT_NE(b2, nullptr);
+    const ImVec2 at(b2->min.x + 2.0f, grid_test::centre_y(*b2));
+    w.open("one\ntwo", false);
+    w.driver.click(w.app, at);
+    w.driver.frame(w.app, 0.6f);
+    w.driver.click(w.app, at);
+    EXPECT_TRUE(w.app.selected_rows.empty());
+    EXPECT_FALSE(w.app.inline_edit.has_value());
+    ASSERT_TRUE(w.app.editor_edit.has_value());
+    EXPECT_EQ(w.app.editor_edit->row, 0u);
+}
+
+}  // namespace
+}  // namespace mireldon
