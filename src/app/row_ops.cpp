@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/cell_edit.h"
 #include "app/document.h"
 #include "csv_io/big_buffer.h"
 #include "platform/platform.h"
@@ -30,6 +31,7 @@ Rows collect_selected(const App& app) {
 // removing them one by one from the highest index down, without moving the tail once per row.
 void remove_selected(App& app) {
     Rows& rows = app.rows;
+    const std::size_t before = rows.size();
     auto next = app.selected_rows.begin();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -43,6 +45,8 @@ void remove_selected(App& app) {
     rows.resize(kept);
     app.selected_rows.clear();
     app.anchor_row.reset();
+    // An open edit names its cell by row index, which now names another row.
+    if (rows.size() != before) close_pending_edits(app);
 }
 
 void record_row_change(App& app) {
@@ -96,6 +100,7 @@ void paste_rows(App& app) {
     for (const Row& r : app.row_clipboard) pasted.push_back(r.resized(app.header.size()));
     app.rows.insert(app.rows.begin() + static_cast<std::ptrdiff_t>(at),
                     std::make_move_iterator(pasted.begin()), std::make_move_iterator(pasted.end()));
+    close_pending_edits(app);  // the rows after the insert moved
     if (app.clipboard_from_cut) {
         app.row_clipboard.clear();
         app.clipboard_from_cut = false;
@@ -116,12 +121,10 @@ void delete_rows(App& app) {
     show_toast(app, std::to_string(count) + " 行を削除しました");
 }
 
-void copy_text(App& app) {
-    if (app.selected_rows.empty()) return;
+BigBuffer selection_as_text(const App& app) {
     // Sized once and filled in place: a hundred thousand product rows make well over a
     // hundred megabytes, and fresh huge pages are much faster to touch than small ones.
-    const std::size_t total = selection_text_size(app);
-    BigBuffer text(total + 1);
+    BigBuffer text(selection_text_size(app) + 1);
     bool first_line = true;
     for (std::size_t i : app.selected_rows) {
         if (!first_line) text.push_back('\n');
@@ -135,7 +138,12 @@ void copy_text(App& app) {
             text.append(row.cell_or_empty(c));
         }
     }
-    platform::set_clipboard_text(text.view());
+    return text;
+}
+
+void copy_text(App& app) {
+    if (app.selected_rows.empty()) return;
+    platform::set_clipboard_text(selection_as_text(app).view());
 }
 
 void paste_text(App& app) {

@@ -319,5 +319,27 @@ TEST(RowOps, PasteTextIntoNoCellStillRecordsAStep) {
     EXPECT_EQ(app.rows, before);
 }
 
+// An open edit names its cell by row index: once rows come or go it would name another
+// cell, so it is closed without being written.
+TEST(RowOps, OpenEditsCloseWhenRowsComeOrGo) {
+    struct Case {
+        Action action;
+        bool closes;
+    };
+    for (Case c : {Case{Action::CutRows, true}, Case{Action::PasteRows, true},
+                   Case{Action::DeleteRows, true}, Case{Action::CopyRows, false},
+                   Case{Action::CopyText, false}}) {
+        App app = loaded(4);
+        app.row_clipboard = {app.rows[0]};
+        app.selected_rows = {0};
+        app.editor_edit = CellEdit{"typed", "r3c1", 3, 1, false};
+        app.inline_edit = CellEdit{"typed", "r2c1", 2, 1, false};
+        fake::state().box_answers.push_back(platform::BoxAnswer::Yes);
+        handle_action(app, c.action);
+        EXPECT_EQ(!app.editor_edit && !app.inline_edit, c.closes) << static_cast<int>(c.action);
+        for (const Row& r : app.rows) EXPECT_NE(r[1], "typed");
+    }
+}
+
 }  // namespace
 }  // namespace mireldon
