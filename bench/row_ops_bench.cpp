@@ -75,7 +75,8 @@ void bench_copy_text(App& app, int runs) {
     for (const char* layout : {"first", "spread"}) {
         app.selected_rows.clear();
         if (std::string_view(layout) == "first")
-            for (std::size_t i = 0; i < count; ++i) app.selected_rows.insert(app.selected_rows.end(), i);
+            for (std::size_t i = 0; i < count; ++i)
+                app.selected_rows.insert(app.selected_rows.end(), i);
         else
             app.selected_rows = spread_selection(app.rows.size(), count);
         Timing build, whole, plain_copy;
@@ -99,9 +100,10 @@ void bench_copy_text(App& app, int runs) {
 void bench_delete_rows(App& app, int runs) {
     const std::size_t count = std::min<std::size_t>(50000, app.rows.size());
     const std::size_t before = app.rows.size();
-    std::printf("\nDeleteRows of %zu of %zu rows after the confirmation, with its undo snapshot "
-                "(target under %.0f ms)\n",
-                count, before, kTargetDeleteMs);
+    std::printf(
+        "\nDeleteRows of %zu of %zu rows after the confirmation, with its undo snapshot "
+        "(target under %.0f ms)\n",
+        count, before, kTargetDeleteMs);
     Timing t;
     for (int r = 0; r < runs; ++r) {
         app.selected_rows = spread_selection(app.rows.size(), count);

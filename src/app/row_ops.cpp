@@ -88,7 +88,9 @@ void cut_rows(App& app) {
 
 void paste_rows(App& app) {
     if (app.row_clipboard.empty())
-        return warn("クリップボードに行データがありません！先に「行をコピー」または「行を切り取り」を実行してください。");
+        return warn(
+            "クリップボードに行データがありません！先に「行をコピー」または「行を切り取り」を実行し"
+            "てください。");
     if (app.selected_rows.empty()) return warn("貼り付け先の行を選択してください！");
     // A selection from a stale search hit can lie beyond the last row: the rows then go
     // to the end of the table.

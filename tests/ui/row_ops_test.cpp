@@ -65,9 +65,8 @@ TEST(RowOps, CopiedRowsKeepIndexOrderAndPasteAfterTheHighestSelected) {
 
     app.selected_rows = {3};
     handle_action(app, Action::PasteRows);
-    EXPECT_EQ(firsts(app),
-              (Names{"r0c0", "r1c0", "r2c0", "r3c0", "r2c0", "r5c0", "r7c0", "r4c0", "r5c0", "r6c0",
-                     "r7c0", "r8c0", "r9c0"}));
+    EXPECT_EQ(firsts(app), (Names{"r0c0", "r1c0", "r2c0", "r3c0", "r2c0", "r5c0", "r7c0", "r4c0",
+                                  "r5c0", "r6c0", "r7c0", "r8c0", "r9c0"}));
     EXPECT_EQ(app.toast_text, "3 行を貼り付けました");
     EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{3}));
     EXPECT_EQ(app.history.entries.size(), 2u);
@@ -99,8 +98,8 @@ TEST(RowOps, CutRowsPasteOnce) {
 
     app.selected_rows = {0};
     handle_action(app, Action::PasteRows);
-    EXPECT_EQ(firsts(app),
-              (Names{"r0c0", "r2c0", "r5c0", "r1c0", "r3c0", "r4c0", "r6c0", "r7c0", "r8c0", "r9c0"}));
+    EXPECT_EQ(firsts(app), (Names{"r0c0", "r2c0", "r5c0", "r1c0", "r3c0", "r4c0", "r6c0", "r7c0",
+                                  "r8c0", "r9c0"}));
     EXPECT_TRUE(app.row_clipboard.empty());
     EXPECT_FALSE(app.clipboard_from_cut);
     EXPECT_NE(app.status_text.find("総行数：11"), std::string::npos);
@@ -110,7 +109,8 @@ TEST(RowOps, CutRowsPasteOnce) {
     const fake::BoxCall& box = fake::state().boxes[0];
     EXPECT_EQ(box.title, "警告");
     EXPECT_EQ(box.text,
-              "クリップボードに行データがありません！先に「行をコピー」または「行を切り取り」を実行してください。");
+              "クリップボードに行データがありません！先に「行をコピー」または「行を切り取り」を実行"
+              "してください。");
     EXPECT_EQ(box.level, platform::BoxLevel::Info);
     EXPECT_EQ(box.buttons, platform::BoxButtons::Ok);
     EXPECT_EQ(app.rows.size(), 10u);
@@ -129,7 +129,9 @@ TEST(RowOps, WarningsWithoutASelectionChangeNothing) {
         {Action::DeleteRows, false, "削除する行を選択してください！"},
         {Action::PasteRows, true, "貼り付け先の行を選択してください！"},
         // The empty row clipboard is named first.
-        {Action::PasteRows, false, "クリップボードに行データがありません！先に「行をコピー」または「行を切り取り」を実行してください。"},
+        {Action::PasteRows, false,
+         "クリップボードに行データがありません！先に「行をコピー」または「行を切り取り」を実行して"
+         "ください。"},
         {Action::CopyText, false, nullptr},
         {Action::PasteText, false, nullptr},
     };

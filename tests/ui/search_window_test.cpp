@@ -17,7 +17,9 @@
 namespace mireldon {
 namespace {
 
-ImVec2 centre(const trace::Drawn* d) { return ImVec2((d->min.x + d->max.x) / 2, (d->min.y + d->max.y) / 2); }
+ImVec2 centre(const trace::Drawn* d) {
+    return ImVec2((d->min.x + d->max.x) / 2, (d->min.y + d->max.y) / 2);
+}
 
 // "abc" stands, ignoring case, in three cells: (0, 0), (1, 1) and (3, 0).
 void load_list(App& app) {
@@ -166,7 +168,8 @@ TEST_F(SearchFixture, ClosingEitherWayForgetsTheHitsButNotTheQuery) {
             const ImGuiStyle& style = ImGui::GetStyle();
             const ImRect bar = w->TitleBarRect();
             const float button = w->TitleBarHeight - 2 * style.FramePadding.y;
-            d.click(app, ImVec2(bar.Max.x - style.FramePadding.x - button / 2, (bar.Min.y + bar.Max.y) / 2));
+            d.click(app, ImVec2(bar.Max.x - style.FramePadding.x - button / 2,
+                                (bar.Min.y + bar.Max.y) / 2));
             d.frame(app);
         } else {
             click_button("閉じる");
@@ -241,7 +244,8 @@ TEST_F(SearchFixture, TheFieldTakesTheFocusBackFromAnotherTextField) {
             if (first) ImGui::SetNextWindowFocus();
             first = false;
             ImGui::SetNextWindowPos(ImVec2(700, 400));
-            ImGui::Begin("other", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
+            ImGui::Begin("other", nullptr,
+                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
             ImGui::SetNextItemWidth(200);
             char buf[64] = {};
             std::snprintf(buf, sizeof buf, "%s", other.c_str());

@@ -1,5 +1,7 @@
 // The keyboard shortcuts through real frames of the toolkit: which keys append which
 // codes, what later widgets still see of them, and how they meet the rest of the window.
+#include "app/shortcuts.h"
+
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
@@ -7,7 +9,6 @@
 
 #include "app/app.h"
 #include "app/document.h"
-#include "app/shortcuts.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/trace.h"
@@ -39,11 +40,13 @@ void release(test::FrameDriver& d, const Keys& k) {
 // One frame of the shortcuts alone; the codes they appended, taken off the list.
 std::vector<Action> shortcut_frame(test::FrameDriver& d, App& app, float dt = 1.0f / 60.0f) {
     std::vector<Action> out;
-    d.frame([&] {
-        handle_shortcuts(app);
-        out = std::move(app.actions);
-        app.actions.clear();
-    }, dt);
+    d.frame(
+        [&] {
+            handle_shortcuts(app);
+            out = std::move(app.actions);
+            app.actions.clear();
+        },
+        dt);
     return out;
 }
 
@@ -77,7 +80,7 @@ TEST(Shortcuts, KeysAndTheirCodes) {
         {{{Ctrl, ImGuiKey_A}}, false, {A::SelectAll}},
         {{{ImGuiKey_Delete}}, false, {A::DeleteRows}},
         {{{Ctrl, Shift, ImGuiKey_Delete}}, false, {A::DeleteRows}},  // whatever modifiers
-        {{{ImGuiKey_O}}, false, {}},  // no Ctrl
+        {{{ImGuiKey_O}}, false, {}},                                 // no Ctrl
         {{{Shift, ImGuiKey_S}}, false, {}},
         // The first three also while a cell edit is open; the rest reach the editor.
         {{{Ctrl, ImGuiKey_O}}, true, {A::Open}},

@@ -15,7 +15,8 @@
 namespace mireldon {
 namespace {
 
-const std::string loaded_status = "ファイル：items.csv  ·  エンコード：UTF-8  ·  総行数：5（ヘッダー含む）";
+const std::string loaded_status =
+    "ファイル：items.csv  ·  エンコード：UTF-8  ·  総行数：5（ヘッダー含む）";
 const std::string suffix = "  ·  フィルター後の表示件数：";
 
 void load_four(App& app) {
@@ -62,7 +63,7 @@ TEST(StatusBar, FilterCountFollowsTheFilter) {
         {1, loaded_status + suffix + "3 行"},
         {0, loaded_status + suffix + "0 行"},  // no code is blank
         {7, loaded_status + suffix + "4 行"},  // a column the header lacks: every row
-        {std::nullopt, loaded_status},        // off again: the suffix goes
+        {std::nullopt, loaded_status},         // off again: the suffix goes
     };
     for (const Case& c : cases) {
         app.blank_filter = c.filter;

@@ -46,8 +46,9 @@ bool query_field(App& app, float font_size, float field_height) {
     }
     ImGui::PushFont(proportional_font(), font_size);
     const float line = ImGui::GetFontSize();
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                        ImVec2(ImGui::GetStyle().FramePadding.x, std::max(0.0f, (field_height - line) * 0.5f)));
+    ImGui::PushStyleVar(
+        ImGuiStyleVar_FramePadding,
+        ImVec2(ImGui::GetStyle().FramePadding.x, std::max(0.0f, (field_height - line) * 0.5f)));
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
     TextFieldState field{&app.search_query, !had_focus};
     ImGui::InputText(query_field_id, app.search_query.data(), app.search_query.capacity() + 1,
@@ -78,7 +79,8 @@ void search_window(App& app) {
     bool open = true;
 
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + 12.0f, vp->WorkPos.y + 8.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + 12.0f, vp->WorkPos.y + 8.0f),
+                            ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(400.0f, 0.0f), ImGuiCond_FirstUseEver);
     // The title is drawn in the heading style.
     ImGui::PushFont(nullptr, text_styles().heading);
@@ -86,8 +88,9 @@ void search_window(App& app) {
     const float frame_extra = ImGui::GetFrameHeight() + 2.0f * style.WindowPadding.y;
     ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f),
                                         ImVec2(FLT_MAX, max_contents_height + frame_extra));
-    const bool shown = ImGui::Begin("行を検索###search_window", &open,
-                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize);
+    const bool shown =
+        ImGui::Begin("行を検索###search_window", &open,
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::PopFont();
     if (shown) {
         trace::record("window", "行を検索", ImGui::GetWindowPos(),
