@@ -45,13 +45,13 @@ void draw_toast(App& app) {
     }
     ImFont* font = proportional_font() ? proportional_font() : ImGui::GetFont();
     const std::string& text = *app.toast_text;
-    ImVec2 text_size = font->CalcTextSizeA(app.font_size, FLT_MAX, 0.0f, text.c_str());
+    ImVec2 text_size = font->CalcTextSizeA(toolkit_font_size(app.font_size), FLT_MAX, 0.0f, text.c_str());
     ImVec2 box(text_size.x + 28.0f, text_size.y + 20.0f);
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImVec2 min(vp->Pos.x + (vp->Size.x - box.x) * 0.5f, vp->Pos.y + vp->Size.y - box.y - 32.0f);
     ImDrawList* draw = ImGui::GetForegroundDrawList();
     draw->AddRectFilled(min, ImVec2(min.x + box.x, min.y + box.y), palette::toast_fill, 10.0f);
-    draw->AddText(font, app.font_size, ImVec2(min.x + 14.0f, min.y + 10.0f), palette::white,
+    draw->AddText(font, toolkit_font_size(app.font_size), ImVec2(min.x + 14.0f, min.y + 10.0f), palette::white,
                   text.c_str());
     trace::record("toast", text, min, ImVec2(min.x + box.x, min.y + box.y), app.font_size, palette::white);
     request_repaint_after(app, 0.060);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -35,6 +36,27 @@ float font_size_from_text(std::string_view text, float current) {
     std::optional<float> v = parse_float(trim(text));
     float size = v && !std::isnan(*v) ? *v : current;
     return std::clamp(size, 12.0f, 24.0f);
+}
+
+std::string whole_size_text(float size) {
+    return std::to_string(static_cast<long long>(std::trunc(size)));
+}
+
+int stepped_font_size(std::string_view text, float current, int d) {
+    std::optional<float> v = parse_float(trim(text));
+    const float value = v ? *v : current;
+    // 2^31 as a float: the first value beyond the range on either side.
+    constexpr float limit = 2147483648.0f;
+    std::int64_t n = 0;
+    if (std::isnan(value))
+        n = 0;
+    else if (value >= limit)
+        n = INT32_MAX;
+    else if (value <= -limit)
+        n = INT32_MIN;
+    else
+        n = static_cast<std::int64_t>(std::trunc(value));
+    return static_cast<int>(std::clamp<std::int64_t>(n + d, 12, 24));
 }
 
 }  // namespace mireldon

@@ -1,7 +1,5 @@
 #include "app/handle_action.h"
 
-#include <cmath>
-
 #include "app/cell_edit.h"
 #include "app/document.h"
 #include "app/font_size_text.h"
@@ -75,7 +73,7 @@ void find_step(App& app, int step) {
 void apply_font_size_text(App& app) {
     float size = font_size_from_text(app.font_size_text, app.font_size);
     app.font_size = size;
-    app.font_size_text = std::to_string(static_cast<int>(std::trunc(size)));
+    app.font_size_text = whole_size_text(size);
     apply_font_size(size);
 }
 

@@ -6,7 +6,9 @@
 #include <iterator>
 #include <memory>
 
+#include <ft2build.h>
 #include <imgui_internal.h>
+#include FT_FREETYPE_H
 
 #include "platform/platform.h"
 #include "ui/palette.h"
@@ -21,6 +23,9 @@ ImFont* proportional = nullptr;
 ImFont* monospace = nullptr;
 // The atlas only borrows the bytes: one file serves both families.
 std::unique_ptr<FontDefinitions> installed_fonts;
+// The toolkit sizes a font by its ascender-to-descender height; a size here is the em.
+// Every font size goes to the toolkit multiplied by the primary face's height in ems.
+float em_to_toolkit = 1.0f;
 
 std::optional<std::vector<char>> read_whole_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -36,21 +41,50 @@ const FontData* find_font(const FontDefinitions& defs, const std::string& name) 
     return nullptr;
 }
 
+// The face's ascender-to-descender height in ems, as the toolkit's rasteriser measures it;
+// nullopt when the bytes are no scalable face.
+std::optional<float> face_height_in_ems(const FontData& d) {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return std::nullopt;
+    std::optional<float> ratio;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(d.bytes.data()),
+                           static_cast<FT_Long>(d.bytes.size()), d.face_index, &face) == 0) {
+        if (FT_IS_SCALABLE(face) && face->units_per_EM > 0 && face->ascender > face->descender)
+            ratio = static_cast<float>(face->ascender - face->descender) /
+                    static_cast<float>(face->units_per_EM);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return ratio;
+}
+
+// Each face of a family is requested at its own height so that all of them draw the
+// same em; the toolkit's built-in face, whose metrics are not at hand, counts as the
+// primary face.
 ImFont* build_family(ImFontAtlas* atlas, const FontDefinitions& defs,
-                     const std::vector<std::string>& family) {
+                     const std::vector<std::string>& family, float primary_ratio) {
+    constexpr float reference = 100.0f;
     ImFont* font = nullptr;
+    float first_ratio = primary_ratio;
     for (const std::string& name : family) {
+        const FontData* d = name == toolkit_default_font ? nullptr : find_font(defs, name);
+        float ratio = primary_ratio;
+        if (d) ratio = face_height_in_ems(*d).value_or(primary_ratio);
+        if (!font) first_ratio = ratio;
         ImFontConfig cfg;
         cfg.MergeMode = font != nullptr;
+        cfg.SizePixels = reference * ratio / first_ratio;
         ImFormatString(cfg.Name, IM_ARRAYSIZE(cfg.Name), "%s", name.c_str());
         ImFont* added = nullptr;
         if (name == toolkit_default_font) {
             added = atlas->AddFontDefault(&cfg);
-        } else if (const FontData* d = find_font(defs, name); d && !d->bytes.empty()) {
+        } else if (d && !d->bytes.empty()) {
             cfg.FontDataOwnedByAtlas = false;
             cfg.FontNo = static_cast<ImU32>(d->face_index);
             added = atlas->AddFontFromMemoryTTF(const_cast<char*>(d->bytes.data()),
-                                                static_cast<int>(d->bytes.size()), 0.0f, &cfg);
+                                                static_cast<int>(d->bytes.size()),
+                                                cfg.SizePixels, &cfg);
         }
         if (!font) font = added;
     }
@@ -61,17 +95,24 @@ void install_fonts(FontDefinitions defs) {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     atlas->Clear();
     installed_fonts = std::make_unique<FontDefinitions>(std::move(defs));
-    proportional = build_family(atlas, *installed_fonts, installed_fonts->proportional);
-    monospace = build_family(atlas, *installed_fonts, installed_fonts->monospace);
+    // The proportional family's first face sets the scale of every size.
+    em_to_toolkit = 1.0f;
+    const auto& prop = installed_fonts->proportional;
+    if (!prop.empty())
+        if (const FontData* d = find_font(*installed_fonts, prop.front()))
+            em_to_toolkit = face_height_in_ems(*d).value_or(1.0f);
+    proportional = build_family(atlas, *installed_fonts, prop, em_to_toolkit);
+    monospace = build_family(atlas, *installed_fonts, installed_fonts->monospace, em_to_toolkit);
     if (!proportional) proportional = atlas->AddFontDefault();
     if (!monospace) monospace = proportional;
     ImGui::GetIO().FontDefault = proportional;
+    ImGui::GetStyle().FontScaleMain = em_to_toolkit;
 }
 
 // The light visuals with the program's palette. The toolkit has one border colour
-// for every widget state; widgets that need the hovered/pressed outlines
-// (accent_blue, pressed_blue) and the pressed text colour draw them themselves
-// from the palette (styled_button).
+// for every widget state and one frame fill for check boxes, combo boxes and text
+// fields alike; the state outlines, the idle control fill and the pressed text colour
+// are drawn by the widgets themselves (styled_button, ui/widgets.h).
 void apply_visuals(ImGuiStyle& style) {
     using namespace palette;
     ImGui::StyleColorsLight(&style);
@@ -179,6 +220,7 @@ FontDefinitions collect_system_fonts() {
 }
 
 const TextStyles& text_styles() { return current_styles; }
+float toolkit_font_size(float size) { return IM_ROUND(size * em_to_toolkit); }
 ImFont* proportional_font() { return proportional; }
 ImFont* monospace_font() { return monospace; }
 ImGuiContext* ui_context_handle() { return kept_context.load(); }

@@ -40,6 +40,9 @@ struct TextStyles {
 // Read by every widget that draws text in a named style.
 const TextStyles& text_styles();
 ImFont* proportional_font();
+// The size to hand the toolkit where it takes a font size directly (draw lists, a font's
+// own measurement) for text of `size` points em; PushFont sizes are scaled by the style.
+float toolkit_font_size(float size);
 ImFont* monospace_font();
 
 // Once at start-up: fonts, palette, text styles from 13, pointer settings.

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "ui/hairline.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
@@ -39,8 +41,10 @@ Response draw_button(std::string_view text, float label_size, Look look, ImVec2 
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                         ImVec2(padding_x, ImGui::GetStyle().FramePadding.y));
     ImVec2 text_size = ImGui::CalcTextSize(label.c_str(), nullptr, true);
+    // The height counts the text as one em, so a button keeps the height its size gives
+    // it; the taller line box of the face still fits inside and is centred.
     ImVec2 size(std::max(min_size.x, text_size.x + 2.0f * padding_x),
-                std::max(min_size.y, text_size.y + 2.0f * ImGui::GetStyle().FramePadding.y));
+                std::max(min_size.y, label_size + 2.0f * ImGui::GetStyle().FramePadding.y));
     Response r;
     // Not aligned to the line's text baseline: rows place their buttons themselves.
     r.clicked = ImGui::ButtonEx(label.c_str(), size, ImGuiButtonFlags_None);
@@ -73,14 +77,6 @@ Response styled_button(Ui& ui, std::string_view text, ButtonKind kind, float siz
     return r;
 }
 
-float styled_button_width(std::string_view text, float size) {
-    std::string label(text);
-    ImGui::PushFont(nullptr, std::max(size, 12.0f));
-    float width = ImGui::CalcTextSize(label.c_str(), nullptr, true).x;
-    ImGui::PopFont();
-    return width + 2.0f * styled_button_padding(size);
-}
-
 Response soft_button(Ui& ui, std::string_view text, float size) {
     float width = ImGui::GetContentRegionAvail().x;
     Response r = draw_button(text, std::max(size, 12.0f),
@@ -95,7 +91,7 @@ Response plain_button(Ui& ui, std::string_view text) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                         ImVec2(ui.button_padding_x, ImGui::GetStyle().FramePadding.y));
     Response r;
-    r.clicked = ImGui::Button(label.c_str());
+    r.clicked = control_button(label.c_str());
     r.hovered = ImGui::IsItemHovered();
     r.min = ImGui::GetItemRectMin();
     r.max = ImGui::GetItemRectMax();
@@ -121,7 +117,7 @@ Response maker_site_link(std::string_view label, float size, ImU32 color) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddText(pos, color, text.c_str());
     float y = pos.y + text_size.y - 1.0f;
-    draw->AddLine(ImVec2(pos.x, y), ImVec2(pos.x + text_size.x, y), color, 1.0f);
+    horizontal_hairline(draw, pos.x, pos.x + text_size.x, y, color);
     ImGui::PopFont();
     trace::record("link", text, r.min, r.max, size, color);
     if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

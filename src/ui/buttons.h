@@ -21,8 +21,6 @@ float styled_button_padding(float size);
 float button_height(float size);
 
 Response styled_button(Ui& ui, std::string_view text, ButtonKind kind, float size);
-// The width styled_button gives `text` at a base size, for rows laid out from the right.
-float styled_button_width(std::string_view text, float size);
 // The grey button that spans the whole available width.
 Response soft_button(Ui& ui, std::string_view text, float size);
 // A toolkit button with the scope's padding (the small "−" and "+" buttons).

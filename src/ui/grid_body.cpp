@@ -100,17 +100,18 @@ void in_grid_editor(App& app, CellEdit& edit, const CellBox& box) {
 
 void grid_label(std::string_view kind, std::string_view text, ImVec2 pos, float size, ImU32 color,
                 float text_width, float ideal_width) {
-    ImGui::GetWindowDrawList()->AddText(grid_font(), size, pos, color, text.data(),
+    ImGui::GetWindowDrawList()->AddText(grid_font(), toolkit_font_size(size), pos, color, text.data(),
                                         text.data() + text.size());
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, pos.x + ideal_width);
-    trace::record(kind, text, pos, ImVec2(pos.x + text_width, pos.y + size), size, color);
+    trace::record(kind, text, pos, ImVec2(pos.x + text_width, pos.y + toolkit_font_size(size)), size,
+                  color);
 }
 
 void row_number_cell(ImVec2 min, ImVec2 max, bool selected, std::size_t row) {
     const float size = text_styles().body;
     const std::string number = std::to_string(row + 2);
-    const ImVec2 pos(min.x + text_indent, min.y + (max.y - min.y - size) * 0.5f);
+    const ImVec2 pos(min.x + text_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f);
     const float width = measure_grid_text(number, size);
     grid_label("rownum", number, pos, size, selected ? palette::white : palette::text_secondary,
                width, width);
@@ -125,7 +126,7 @@ void table_cell_text(ImVec2 min, ImVec2 max, bool selected, std::string_view tex
     static std::vector<float> prefixes;
     measure_grid_prefixes(preview, font_size, prefixes);
     const float full = prefixes.back();
-    const ImVec2 pos(min.x + text_indent, min.y + (max.y - min.y - font_size) * 0.5f);
+    const ImVec2 pos(min.x + text_indent, min.y + (max.y - min.y - toolkit_font_size(font_size)) * 0.5f);
     if (full <= allowance) {
         grid_label("cell", preview, pos, font_size, color, full, full);
         return;

@@ -62,15 +62,16 @@ ImFont* grid_font() { return proportional_font() ? proportional_font() : ImGui::
 
 float measure_grid_text(std::string_view text, float size) {
     return grid_font()
-        ->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size())
+        ->CalcTextSizeA(toolkit_font_size(size), FLT_MAX, 0.0f, text.data(), text.data() + text.size())
         .x;
 }
 
 void measure_grid_prefixes(std::string_view text, float size, std::vector<float>& out) {
     // The toolkit's own sum: each character's advance at the font's baked size, scaled,
     // added in order, so every entry equals the width the toolkit lays out.
-    ImFontBaked* baked = grid_font()->GetFontBaked(size);
-    const float scale = size / baked->Size;
+    const float toolkit_size = toolkit_font_size(size);
+    ImFontBaked* baked = grid_font()->GetFontBaked(toolkit_size);
+    const float scale = toolkit_size / baked->Size;
     out.clear();
     out.push_back(0.0f);
     float width = 0.0f;

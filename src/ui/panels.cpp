@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "ui/hairline.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
 
@@ -42,10 +43,10 @@ float band(const char* id, float y, ImVec2 pivot, bool line_at_bottom,
     body(ui);
     ImVec2 pos = ImGui::GetWindowPos();
     ImVec2 size = ImGui::GetWindowSize();
-    float line_y = line_at_bottom ? pos.y + size.y - 0.5f : pos.y + 0.5f;
+    // The band's last pixel row at its lower edge, its first one at its upper edge.
+    float line_y = line_at_bottom ? pos.y + size.y - 1.0f : pos.y;
     ImGui::GetWindowDrawList()->PushClipRectFullScreen();
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(pos.x, line_y), ImVec2(pos.x + size.x, line_y),
-                                        palette::line_gray, 1.0f);
+    horizontal_hairline(ImGui::GetWindowDrawList(), pos.x, pos.x + size.x, line_y, palette::line_gray);
     ImGui::GetWindowDrawList()->PopClipRect();
     ImGui::End();
     return size.y;

@@ -7,8 +7,8 @@
 #include "ui/bands.h"
 #include "ui/buttons.h"
 #include "ui/grid_shown_rows.h"
-#include "ui/label.h"
 #include "ui/palette.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
@@ -23,13 +23,6 @@ struct StatusRow {
 
     float centred(float item_height) const { return top + (height - item_height) * 0.5f; }
 };
-
-ImVec2 text_size(const std::string& text, float size) {
-    ImGui::PushFont(nullptr, size);
-    ImVec2 s = ImGui::CalcTextSize(text.c_str());
-    ImGui::PopFont();
-    return s;
-}
 
 void label_at(const std::string& text, ImVec2 pos, float size, ImU32 color) {
     ImGui::SetCursorScreenPos(pos);

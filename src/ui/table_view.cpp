@@ -195,7 +195,7 @@ void table_header_row(const Header& header, const std::vector<std::size_t>& visi
 void row_number_header_cell(ImVec2 min, ImVec2 max) {
     const float size = header_text_size();
     const float width = measure_grid_text("#", size);
-    grid_label("header", "#", ImVec2(min.x + label_indent, min.y + (max.y - min.y - size) * 0.5f),
+    grid_label("header", "#", ImVec2(min.x + label_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f),
                size, palette::text_secondary, width, width);
 }
 
@@ -206,7 +206,7 @@ void header_cell(ImVec2 min, ImVec2 max, const Header& header, std::size_t colum
     const float full = measure(line);
     const std::string shown = fit_with_ellipsis(line, max.x - min.x - label_indent, measure);
     // Strong text: the text colour of pressed widgets.
-    grid_label("header", shown, ImVec2(min.x + label_indent, min.y + (max.y - min.y - size) * 0.5f),
+    grid_label("header", shown, ImVec2(min.x + label_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f),
                size, palette::white, measure(shown), full);
 }
 
@@ -224,11 +224,11 @@ void no_columns_message(ImVec2 min, ImVec2 max) {
     const char* text = "表示する列がありません。「表示列設定」から設定してください。";
     const float size = header_text_size();
     const float width = measure_grid_text(text, size);
-    const ImVec2 pos(min.x + (max.x - min.x - width) * 0.5f, min.y + (max.y - min.y - size) * 0.5f);
+    const ImVec2 pos(min.x + (max.x - min.x - width) * 0.5f, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f);
     ImGui::GetWindowDrawList()->AddText(
-        proportional_font() ? proportional_font() : ImGui::GetFont(), size, pos,
+        proportional_font() ? proportional_font() : ImGui::GetFont(), toolkit_font_size(size), pos,
         palette::text_secondary, text);
-    trace::record("label", text, pos, ImVec2(pos.x + width, pos.y + size), size,
+    trace::record("label", text, pos, ImVec2(pos.x + width, pos.y + toolkit_font_size(size)), size,
                   palette::text_secondary);
 }
 

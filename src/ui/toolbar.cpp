@@ -4,29 +4,14 @@
 
 #include "ui/appearance.h"
 #include "ui/buttons.h"
+#include "ui/hairline.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
 namespace {
-
-// Items of one row stand on a shared centre line, left to right; the row is at
-// least the minimum interactive height tall. Items are placed explicitly rather
-// than with the toolkit's same-line flow, which would align them by text baseline.
-struct RowLine {
-    float top = 0;
-    float height = 0;
-    float next_x = 0;  // where the next item starts
-    float gap = 4;     // the row's item spacing
-
-    void place(float item_height) const {
-        ImGui::SetCursorScreenPos(ImVec2(next_x, top + (height - item_height) * 0.5f));
-    }
-    // After an item: the next one follows the row's spacing.
-    void advance() { next_x = ImGui::GetItemRectMax().x + gap; }
-    void space(float w) { next_x += w; }
-};
 
 // The row's line, set by toolbar_band for its items.
 RowLine current_row;
@@ -79,7 +64,7 @@ void toolbar_band(App& app, Ui& ui) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     ImVec2 max(origin.x + width, origin.y + band_h);
     draw->AddRectFilled(origin, max, palette::band_fill);
-    draw->AddLine(ImVec2(origin.x, max.y - 0.5f), ImVec2(max.x, max.y - 0.5f), palette::line_gray, 1.0f);
+    horizontal_hairline(draw, origin.x, max.x, max.y - 1.0f, palette::line_gray);
     ImGui::SetCursorScreenPos(ImVec2(origin.x + 8.0f, origin.y + 8.0f));
     ImGui::BeginGroup();
     current_row = RowLine{origin.y + 8.0f, band_h - 16.0f, origin.x + 8.0f, 4.0f};
@@ -114,7 +99,8 @@ void toolbar_contents(float size, App& app, Ui& row) {
     current_row.advance();
 
     float w = right - current_row.next_x - 78.0f;
-    if (w > 0.0f) current_row.space(w + current_row.gap);
+    // The spacer ends exactly where the 78 points kept for Help begin.
+    if (w > 0.0f) current_row.space(w);
     current_row.place(button_height(size));
     Response help = styled_button(row, "ヘルプ", ButtonKind::Secondary, size);
     if (help.hovered) {
@@ -168,8 +154,7 @@ void toolbar_separator(Ui&) {
     current_row.place(20.0f);
     ImVec2 p = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(1.0f, 20.0f));
-    float x = p.x + 0.5f;
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(x, p.y), ImVec2(x, p.y + 20.0f), palette::line_gray, 1.0f);
+    vertical_hairline(ImGui::GetWindowDrawList(), p.x, p.y, p.y + 20.0f, palette::line_gray);
     current_row.advance();
     current_row.space(6.0f);
 }

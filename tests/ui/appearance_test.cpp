@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
@@ -102,6 +107,66 @@ TEST(Appearance, TextStylesAndSpacingFollowTheSize) {
     // The pointer settings.
     EXPECT_EQ(ImGui::GetIO().MouseDragThreshold, 10);
     EXPECT_EQ(ImGui::GetIO().MouseDoubleClickTime, 0.5f);
+}
+
+// A character's advance at `em` points in the given face file, from its own metrics.
+float face_advance(const platform::FontFile& file, char32_t c, float em) {
+    std::ifstream in(file.path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FT_Library lib = nullptr;
+    FT_Init_FreeType(&lib);
+    FT_Face face = nullptr;
+    float advance = -1.0f;
+    if (FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                           static_cast<FT_Long>(bytes.size()), file.face_index, &face) == 0) {
+        if (FT_Load_Char(face, c, FT_LOAD_NO_SCALE) == 0)
+            advance = static_cast<float>(face->glyph->advance.x) * em /
+                      static_cast<float>(face->units_per_EM);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return advance;
+}
+
+// A size is the em: a full-width character at size s advances s points, in the primary
+// face and in the fall-back faces alike, as each face's own metrics say.
+TEST(Fonts, ASizeIsTheEmOfEveryFace) {
+    fake::reset();
+    const auto cjk = fake::system_cjk_fonts();
+    const auto fallbacks = fake::system_fallback_fonts();
+    ASSERT_FALSE(cjk.empty());
+    ASSERT_FALSE(fallbacks.empty());
+    test::FrameDriver driver;
+    struct Glyph {
+        char32_t c;
+        const platform::FontFile* face;
+    };
+    const std::vector<Glyph> glyphs = {
+        {U'ヘ', &cjk[0]}, {U'日', &cjk[0]}, {U'M', &cjk[0]}, {U'i', &cjk[0]},
+        {U'0', &cjk[0]},  {U'\U0001F4C2', &fallbacks[0]},  // only the symbol face has it
+    };
+    for (float size : {12.0f, 13.0f, 24.0f}) {
+        driver.frame([&] {
+            ImGui::Begin("w");
+            ImGui::PushFont(nullptr, size);
+            // Laid out: three full-width characters are three ems wide.
+            EXPECT_NEAR(ImGui::CalcTextSize("ヘルプ").x, 3.0f * size, 1.0f) << size;
+            EXPECT_NEAR(ImGui::CalcTextSize("日本語の商品").x, 6.0f * size, 1.5f) << size;
+            for (const Glyph& g : glyphs) {
+                const float want = face_advance(*g.face, g.c, size);
+                ASSERT_GT(want, 0.0f) << static_cast<unsigned>(g.c);
+                EXPECT_NEAR(ImGui::GetFontBaked()->GetCharAdvance(static_cast<ImWchar>(g.c)), want,
+                            0.75f)
+                    << size << " U+" << std::hex << static_cast<unsigned>(g.c);
+            }
+            // Latin text as the face lays it out.
+            float latin = 0.0f;
+            for (char c : std::string("Mireldon")) latin += face_advance(cjk[0], c, size);
+            EXPECT_NEAR(ImGui::CalcTextSize("Mireldon").x, latin, 3.0f) << size;
+            ImGui::PopFont();
+            ImGui::End();
+        });
+    }
 }
 
 TEST(Appearance, ApplyBeforeSetupDoesNothing) {

@@ -59,6 +59,17 @@ TEST(BeginCellEdit, LineFeedsOpenTheWindowUnlessTheTextIsACodeNumber) {
     });
 }
 
+TEST(BeginCellEdit, HtmlAndWebAddressesOpenTheWindow) {
+    expect_choices({
+        {"an HTML fragment", "<p>商品説明</p>", true},
+        {"a tag in capitals", "<BR>", true},
+        {"a web address", "https://example.com/item?id=1", true},
+        {"a web address after empty lines", "\n  \nhttp://example.jp", true},
+        {"a web address without a scheme", "example.com", false},
+        {"an angle bracket that is no tag", "a < b", false},
+    });
+}
+
 TEST(BeginCellEdit, MissingCellsOpenTheInGridEditorEmpty) {
     struct Case {
         const char* what;

@@ -228,6 +228,61 @@ TEST(CellEditorWindow, PlainTextShowsTheUsageHintAndNoPreview) {
     EXPECT_EQ(cancel->color, palette::text_primary);  // secondary
 }
 
+TEST(CellEditorWindow, TheHintAndThePreviewButtonFollowTheText) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* hint;
+        bool preview;
+    };
+    const std::vector<Case> cases = {
+        {"HTML", "<p>商品説明</p>", html_hint, true},
+        {"a web address", "\nhttps://example.com/item\n説明", url_hint, true},
+        {"HTML before a web address", "https://example.com/\n<br>", html_hint, true},
+        {"two plain lines", "一行目\n二行目", usage_hint, false},
+    };
+    Window w;
+    for (const Case& c : cases) {
+        w.open(c.text, false);
+        EXPECT_NE(trace::find("label", c.hint), nullptr) << c.what;
+        const std::vector<std::string> with = {"プレビュー", "キャンセル", "保存（Ctrl+Enter）"};
+        const std::vector<std::string> without = {"キャンセル", "保存（Ctrl+Enter）"};
+        EXPECT_EQ(w.buttons(), c.preview ? with : without) << c.what;
+    }
+    const trace::Drawn* preview = trace::find("button", "プレビュー");
+    const trace::Drawn* cancel = trace::find("button", "キャンセル");
+    EXPECT_EQ(preview, nullptr);
+    w.open("<br>", false);
+    preview = trace::find("button", "プレビュー");
+    cancel = trace::find("button", "キャンセル");
+    ASSERT_TRUE(preview && cancel);
+    EXPECT_FLOAT_EQ(cancel->min.x - preview->max.x, 8.0f);
+    EXPECT_EQ(preview->color, palette::text_primary);  // secondary
+}
+
+TEST(CellEditorWindow, TypingATagBringsTheHtmlHintAndThePreview) {
+    Window w;
+    w.open("line one\nline two");
+    EXPECT_NE(trace::find("label", usage_hint), nullptr);
+    w.driver.chars("<br>");
+    w.driver.frame(w.app);
+    ASSERT_NE(w.app.editor_edit->text.find("<br>"), std::string::npos);
+    w.driver.frame(w.app);
+    EXPECT_NE(trace::find("label", html_hint), nullptr);
+    EXPECT_EQ(trace::find("label", usage_hint), nullptr);
+    ASSERT_NE(trace::find("button", "プレビュー"), nullptr);
+
+    // The preview opens the page and leaves the edit open.
+    const trace::Drawn* preview = trace::find("button", "プレビュー");
+    const grid_test::TempFolder temp;
+    w.driver.click(w.app, grid_test::centre(*preview));
+    ASSERT_EQ(fake::state().opened_urls.size(), 1u);
+    EXPECT_TRUE(fake::state().opened_urls[0].starts_with("file:///"));
+    ASSERT_TRUE(w.app.editor_edit.has_value());
+    EXPECT_NE(w.window(), nullptr);
+    EXPECT_EQ(w.app.rows[0][1], "one\ntwo");
+}
+
 TEST(CellEditorWindow, ItsButtonsAppendTheirActions) {
     struct Case {
         const char* label;

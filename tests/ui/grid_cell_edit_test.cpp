@@ -2,8 +2,13 @@
 // pending edits closed by commands that move the cells they name.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "app/cell_edit.h"
 #include "app/handle_action.h"
+#include "detect/html_page.h"
 #include "grid_test_util.h"
 
 namespace mireldon {
@@ -158,6 +163,14 @@ TEST(EditActions, CommitAndCancelTakeTheirSlot) {
     }
 }
 
+// A preview never ends the edit nor touches the table.
+void expect_left_open(const App& app, const std::string& text, const char* what) {
+    ASSERT_TRUE(app.editor_edit.has_value()) << what;
+    EXPECT_EQ(app.editor_edit->text, text) << what;
+    EXPECT_EQ(app.rows[0][1], "b0") << what;
+    EXPECT_EQ(app.history.entries.size(), 1u) << what;
+}
+
 TEST(PreviewEdit, PlainTextGetsTheBoxAndBlankTextNothing) {
     struct Case {
         const char* what;
@@ -183,10 +196,7 @@ TEST(PreviewEdit, PlainTextGetsTheBoxAndBlankTextNothing) {
             EXPECT_EQ(box.buttons, platform::BoxButtons::Ok);
         }
         EXPECT_TRUE(fake::state().opened_urls.empty()) << c.what;
-        ASSERT_TRUE(app.editor_edit.has_value()) << c.what;
-        EXPECT_EQ(app.editor_edit->text, c.text) << c.what;
-        EXPECT_EQ(app.rows[0][1], "b0") << c.what;
-        EXPECT_EQ(app.history.entries.size(), 1u) << c.what;
+        expect_left_open(app, c.text, c.what);
     }
     // The in-grid edit has no preview.
     fake::reset();
@@ -194,6 +204,55 @@ TEST(PreviewEdit, PlainTextGetsTheBoxAndBlankTextNothing) {
     app.inline_edit = CellEdit{"words", "b0", 0, 1, false};
     handle_action(app, Action::PreviewEdit);
     EXPECT_TRUE(fake::state().boxes.empty());
+}
+
+TEST(PreviewEdit, HtmlGoesToAPageAndAWebAddressToTheBrowser) {
+    const grid_test::TempFolder temp;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string page;  // empty: the address is opened directly
+        std::string address;
+    };
+    const std::vector<Case> cases = {
+        {"an HTML fragment, trimmed", " \n<p>商品説明</p>\r\n\u3000", "<p>商品説明</p>", ""},
+        {"a complete document", "<!DOCTYPE html><html><head></head><body>x</body></html>",
+         "<!DOCTYPE html><html><head></head><body>x</body></html>", ""},
+        {"HTML goes before a web address", "https://example.com/\n<br>",
+         "https://example.com/\n<br>", ""},
+        {"a web address after empty lines", "\n \n  https://example.com/a?b=1  \n", "",
+         "https://example.com/a?b=1"},
+        {"only the first line's address", "http://shop.example.jp/item\nmore text\nhttps://other/",
+         "", "http://shop.example.jp/item"},
+    };
+    for (const Case& c : cases) {
+        fake::reset();
+        App app = table({{"a0", "b0"}}, {0, 1});
+        app.editor_edit = CellEdit{c.text, "b0", 0, 1, false};
+        handle_action(app, Action::PreviewEdit);
+        ASSERT_EQ(fake::state().opened_urls.size(), 1u) << c.what;
+        const std::string& url = fake::state().opened_urls[0];
+        if (c.page.empty()) {
+            EXPECT_EQ(url, c.address) << c.what;
+        } else {
+            ASSERT_TRUE(url.starts_with("file:///")) << c.what;
+            const std::filesystem::path file = "/" + url.substr(8);
+            EXPECT_EQ(file.parent_path(), temp.dir.path()) << c.what;
+            std::ifstream in(file, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_EQ(bytes, wrap_html_page(c.page)) << c.what;
+        }
+        EXPECT_TRUE(fake::state().boxes.empty()) << c.what;
+        expect_left_open(app, c.text, c.what);
+    }
+    // A browser that does not start goes unreported.
+    fake::reset();
+    App app = table({{"a0", "b0"}}, {0, 1});
+    app.editor_edit = CellEdit{"https://example.com/", "b0", 0, 1, false};
+    fake::state().browser_fails = true;
+    handle_action(app, Action::PreviewEdit);
+    EXPECT_TRUE(fake::state().boxes.empty());
+    EXPECT_TRUE(app.editor_edit.has_value());
 }
 
 TEST(PendingEdits, ClosedWithoutWritingWhenTheVisibleColumnsChange) {

@@ -1,7 +1,10 @@
 // Shared set-up of the grid tests: a table put straight into App, and the drawn items
 // of one kind in the order they were drawn.
 #pragma once
+#include <stdlib.h>
+
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "model/undo.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
+#include "support/temp_dir.h"
 #include "ui/trace.h"
 
 namespace mireldon::grid_test {
@@ -39,6 +43,25 @@ inline Cells numbered_rows(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) cells.push_back({"r" + std::to_string(i)});
     return cells;
 }
+
+// Points the system's temporary folder at a fresh folder while it lives, so that preview
+// files land there and go with it.
+struct TempFolder {
+    test::TempDir dir;
+    std::optional<std::string> old;
+    TempFolder() {
+        if (const char* t = ::getenv("TMPDIR")) old = t;
+        ::setenv("TMPDIR", dir.path().c_str(), 1);
+    }
+    ~TempFolder() {
+        if (old)
+            ::setenv("TMPDIR", old->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+};
 
 inline std::vector<trace::Drawn> drawn(std::string_view kind) {
     std::vector<trace::Drawn> out;

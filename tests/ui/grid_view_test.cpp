@@ -309,11 +309,11 @@ TEST(GridView, ScrollToRowCentresTheRowOnce) {
                 break;
             case End::Top:
                 EXPECT_EQ(numbers.front().text, "2");
-                EXPECT_NEAR(numbers.front().min.y - (30.0f - 13.0f) * 0.5f, body.top, 1.0f);
+                EXPECT_NEAR(numbers.front().min.y - (30.0f - toolkit_font_size(13.0f)) * 0.5f, body.top, 1.0f);
                 break;
             case End::Bottom:
                 EXPECT_EQ(numbers.back().text, "1001");
-                EXPECT_NEAR(numbers.back().max.y + (30.0f - 13.0f) * 0.5f, body.bottom, 1.0f);
+                EXPECT_NEAR(numbers.back().max.y + (30.0f - toolkit_font_size(13.0f)) * 0.5f, body.bottom, 1.0f);
                 break;
         }
     }

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
-#include <cstdio>
 #include <string>
 
 #include "app/app.h"
-#include "app/app_update.h"
 #include "app/document.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
@@ -233,49 +231,28 @@ TEST_F(SearchFixture, DeleteAndSelectAllWhileTheFieldHasTheFocus) {
     EXPECT_EQ(fake::state().boxes[1].text, "削除する行を選択してください！");
 }
 
-TEST_F(SearchFixture, TheFieldTakesTheFocusBackFromAnotherTextField) {
+// The second bar's font-size field is drawn before the search window in every frame.
+TEST_F(SearchFixture, TheFieldTakesTheFocusBackFromTheFontSizeField) {
     open_from_toolbar();
-    // A text field drawn before the search window, as the second bar's is.
-    std::string other;
-    bool first = true;
-    auto frame = [&] {
-        d.frame([&] {
-            app.repaint_after.reset();
-            if (first) ImGui::SetNextWindowFocus();
-            first = false;
-            ImGui::SetNextWindowPos(ImVec2(700, 400));
-            ImGui::Begin("other", nullptr,
-                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
-            ImGui::SetNextItemWidth(200);
-            char buf[64] = {};
-            std::snprintf(buf, sizeof buf, "%s", other.c_str());
-            ImGui::InputText("##other", buf, sizeof buf);
-            trace::record("other", "", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-            other = buf;
-            ImGui::End();
-            app_update(app);
-        });
-    };
-    frame();
-    frame();
-    ASSERT_FALSE(trace::frame.empty());
-    const trace::Drawn* target = nullptr;
-    for (const trace::Drawn& dr : trace::frame)
-        if (dr.kind == "other") target = &dr;
-    ASSERT_NE(target, nullptr);
-    d.mouse_move(centre(target));
-    frame();
+    // Moved off the bands, which it covers where it opens.
+    ImGui::SetWindowPos("###search_window", ImVec2(600, 300));
+    d.frames(app, 2);
+    const trace::Drawn* size_field = trace::find("field", app.font_size_text);
+    ASSERT_NE(size_field, nullptr);
+    d.mouse_move(centre(size_field));
+    d.frame(app);
     d.mouse_button(0, true);
-    frame();  // the click gives the other field the focus
+    d.frame(app);  // the click gives the font-size field the focus
     EXPECT_FALSE(field_has_focus());
     d.mouse_button(0, false);
-    frame();  // with the button up the query field asks for it back
-    frame();
+    d.frame(app);  // with the button up the query field asks for it back
+    d.frame(app);
     EXPECT_TRUE(field_has_focus());
-    d.chars("q");
-    frame();
-    EXPECT_EQ(other, "");
-    EXPECT_EQ(app.search_query, "q");
+    d.chars("5");
+    d.frames(app, 2);
+    EXPECT_EQ(app.font_size_text, "12");
+    EXPECT_EQ(app.font_size, 12.0f);
+    EXPECT_EQ(app.search_query, "5");
     EXPECT_TRUE(field_has_focus());
 }
 

@@ -141,9 +141,9 @@ TEST(Toolbar, HeightsAndTheHelpTooltip) {
     for (int i = 0; i < 60 && !trace::find("tooltip", "Mireldon について"); ++i) driver.frame(app, 0.05f);
     EXPECT_NE(trace::find("tooltip", "Mireldon について"), nullptr);
     // Help keeps 78 points at the right end of a wide window (the row ends 16 before
-    // the window's edge; the item spacing of 4 follows the spacer).
+    // the window's edge).
     const trace::Drawn* help = trace::find("button", "ヘルプ");
-    EXPECT_NEAR(help->min.x, 1280 - 16 - 78 + 4, 0.5f);
+    EXPECT_NEAR(help->min.x, 1280 - 16 - 78, 0.5f);
 }
 
 TEST(Toolbar, ANarrowWindowHasNoSpacer) {

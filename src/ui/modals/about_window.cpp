@@ -1,8 +1,114 @@
+#include <algorithm>
+#include <array>
+
+#include "platform/platform.h"
+#include "ui/buttons.h"
+#include "ui/modals/dialog_frame.h"
 #include "ui/modals/dialogs.h"
+#include "ui/palette.h"
+#include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
-// Drawn only while its state says it is open; its contents come with the commands it serves.
-void about_window(App&) {}
+namespace {
+
+constexpr float contents_width = 440.0f;
+constexpr const char* description =
+    "C++ と Dear ImGui で作られ、大きなCSVファイルも軽快に開けます。";
+
+// The toolkit has no emphasised text style: the name is drawn twice, half a point apart.
+void strong_label(std::string_view text, float size, ImU32 color) {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    label(text, size, color, contents_width);
+    ImGui::PushFont(nullptr, size);
+    ImGui::GetWindowDrawList()->AddText(ImVec2(pos.x + 0.5f, pos.y), color, text.data(),
+                                        text.data() + text.size());
+    ImGui::PopFont();
+}
+
+void about_chip_label(std::string_view text, float chip_size) {
+    label(text, chip_size, palette::text_secondary);
+}
+
+// A row that wraps: a chip goes onto the next line, 6 below, when it would pass the
+// contents' right edge.
+void about_feature_chips(float chip_size) {
+    constexpr float gap = 6.0f, margin_x = 7.0f, margin_y = 4.0f;
+    const std::array<std::string_view, 3> chips = {"Shift-JIS / CP932", "0落ち対策",
+                                                   "HTMLプレビュー"};
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    float x = origin.x, y = origin.y, line_height = 0.0f, right = origin.x;
+    for (std::string_view chip : chips) {
+        const ImVec2 text = text_size(chip, chip_size);
+        const ImVec2 box(text.x + 2 * margin_x, text.y + 2 * margin_y);
+        if (x > origin.x && x + box.x > origin.x + contents_width) {
+            x = origin.x;
+            y += line_height + gap;
+            line_height = 0.0f;
+        }
+        const ImVec2 min(x, y), max(x + box.x, y + box.y);
+        draw->AddRectFilled(min, max, palette::faint_fill, 4.0f);
+        draw->AddRect(min, max, palette::line_gray, 4.0f, 0, 1.0f);
+        ImGui::SetCursorScreenPos(ImVec2(x + margin_x, y + margin_y));
+        about_chip_label(chip, chip_size);
+        trace::record("chip", chip, min, max, chip_size, palette::line_gray);
+        line_height = std::max(line_height, box.y);
+        right = std::max(right, max.x);
+        x = max.x + gap;
+    }
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy(ImVec2(right - origin.x, y + line_height - origin.y));
+}
+
+void about_close_button(Ui& ui, RowLine& row, float right, float size, bool& show_about) {
+    row.place_right(right, styled_button_width("閉じる", size), button_height(size));
+    if (styled_button(ui, "閉じる", ButtonKind::Secondary, size).clicked) show_about = false;
+}
+
+// A right-to-left layout over the whole row, holding the close button.
+void about_close_row(Ui& ui, float size, bool& show_about) {
+    const float left = ImGui::GetCursorScreenPos().x;
+    RowLine row = RowLine::here(button_height(size), ImGui::GetStyle().ItemSpacing.x);
+    Ui rtl = ui.nested();
+    about_close_button(rtl, row, left + contents_width, size, show_about);
+    row.finish(left, contents_width);
+}
+
+void about_dialog_body(Ui& ui, float size, bool& show_about) {
+    strong_label("Mireldon", std::min(size + 2.0f, 20.0f), palette::text_primary);
+    add_space(2.0f);
+    label("日本EC向けの軽量CSV編集ツール", size, palette::text_secondary, contents_width);
+    add_space(6.0f);
+    {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, 6.0f));
+        about_feature_chips(std::max(size - 1.0f, 11.0f));
+        ImGui::PopStyleVar();
+    }
+    add_space(4.0f);
+    label(description, std::max(size - 0.5f, 11.0f), palette::text_primary, contents_width);
+    add_space(8.0f);
+    if (soft_button(ui, "Zorvikの関連ツールを見る", size).clicked)
+        platform::open_url(maker_site_url());  // the browser's outcome is not reported
+    add_space(6.0f);
+    about_close_row(ui, size, show_about);
+}
+
+}  // namespace
+
+void about_window(App& app) {
+    if (!app.show_about) return;
+    const float size = app.font_size;
+    anchor_next_window_at_centre();
+    // Margins 12 left and right: the contents' 440 points from the first frame on.
+    ImGui::SetNextWindowSize(ImVec2(contents_width + 24.0f, 0.0f), ImGuiCond_FirstUseEver);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12.0f, 8.0f));
+    dialog_window(
+        "Mireldon について", app.show_about,
+        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove,
+        [&](Ui& ui) { about_dialog_body(ui, size, app.show_about); });
+    ImGui::PopStyleVar();
+}
 
 }  // namespace mireldon

@@ -1,8 +1,99 @@
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ui/buttons.h"
+#include "ui/modals/dialog_frame.h"
 #include "ui/modals/dialogs.h"
+#include "ui/palette.h"
+#include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
-// Drawn only while its state says it is open; its contents come with the commands it serves.
-void blank_filter_window(App&) {}
+namespace {
+
+constexpr float contents_width = 420.0f;
+
+// Entries show the header text unchanged ("##" included); duplicates differ by position.
+void blank_filter_column_list(const Header& header, std::size_t& choice, float size) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const std::string& name = header[i];
+        const float width = std::max(text_size(name, size).x, 1.0f);
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::Selectable("##entry", i == choice, ImGuiSelectableFlags_SpanAvailWidth,
+                              ImVec2(width, 0.0f)) &&
+            i != choice)
+            choice = i;
+        const ImVec2 min = ImGui::GetItemRectMin();
+        // The chosen entry's text in the selection stroke, white on the accent fill.
+        const ImU32 color = i == choice ? palette::white : palette::text_primary;
+        ImGui::GetWindowDrawList()->AddText(min, color, name.data(), name.data() + name.size());
+        trace::record("entry", name, min, ImGui::GetItemRectMax(), size, color);
+        ImGui::PopID();
+    }
+}
+
+void blank_filter_buttons(Ui& ui, RowLine& row, float right, float size,
+                          std::vector<Action>& actions) {
+    const float apply_w = styled_button_width("適用", size);
+    row.place_right(right, apply_w, button_height(size));
+    if (styled_button(ui, "適用", ButtonKind::Primary, size).clicked)
+        actions.push_back(Action::ApplyBlankFilter);
+    const float clear_right = right - apply_w - row.gap - 8.0f;
+    row.place_right(clear_right, styled_button_width("フィルター解除", size), button_height(size));
+    if (styled_button(ui, "フィルター解除", ButtonKind::Secondary, size).clicked)
+        actions.push_back(Action::ClearBlankFilter);
+}
+
+// A right-to-left layout over the whole row.
+void blank_filter_button_row(Ui& ui, float size, std::vector<Action>& actions) {
+    const float left = ImGui::GetCursorScreenPos().x;
+    RowLine row = RowLine::here(button_height(size), ImGui::GetStyle().ItemSpacing.x);
+    Ui rtl = ui.nested();
+    blank_filter_buttons(rtl, row, left + contents_width, size, actions);
+    row.finish(left, contents_width);
+}
+
+void blank_filter_body(Ui& ui, float size, const Header& header, std::size_t& blank_filter_choice,
+                       std::vector<Action>& actions) {
+    label("空欄を確認したい列を選択してください。選択した列が空の行だけを表示します。", size,
+          palette::text_primary, contents_width);
+    add_space(6.0f);
+    std::size_t working = blank_filter_choice;
+    ImGui::PushFont(nullptr, size);
+    ImGui::SetNextItemWidth(360.0f);
+    if (begin_combo_box("##blank_filter_column", "", ImGuiComboFlags_CustomPreview)) {
+        blank_filter_column_list(header, working, size);
+        ImGui::EndCombo();
+    }
+    // The shown text is drawn as is; a choice beyond the last column shows nothing.
+    const std::string shown = working < header.size() ? header[working] : std::string();
+    trace::record("combo", shown, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
+                  palette::text_primary);
+    if (ImGui::BeginComboPreview()) {
+        ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+        ImGui::EndComboPreview();
+    }
+    ImGui::PopFont();
+    blank_filter_choice = working;
+    add_space(8.0f);
+    blank_filter_button_row(ui, size, actions);
+}
+
+}  // namespace
+
+void blank_filter_window(App& app) {
+    if (!app.show_blank_filter) return;
+    const float size = app.font_size;
+    const ImVec2 area = ImGui::GetMainViewport()->WorkPos;
+    ImGui::SetNextWindowPos(ImVec2(area.x + 12.0f, area.y + 120.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(400.0f, 0.0f), ImGuiCond_FirstUseEver);
+    dialog_window("空欄行フィルター", app.show_blank_filter,
+                  ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize, [&](Ui& ui) {
+                      blank_filter_body(ui, size, app.header, app.blank_filter_choice, app.actions);
+                  });
+}
 
 }  // namespace mireldon

@@ -1,8 +1,75 @@
+#include <algorithm>
+#include <string>
+
+#include "ui/buttons.h"
+#include "ui/modals/dialog_frame.h"
 #include "ui/modals/dialogs.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
-// Drawn only while its state says it is open; its contents come with the commands it serves.
-void column_visibility_window(App&) {}
+namespace {
+
+void column_apply_button(Ui& ui, RowLine& row, float right, float size,
+                         std::vector<Action>& actions) {
+    row.place_right(right, styled_button_width("適用", size), button_height(size));
+    if (styled_button(ui, "適用", ButtonKind::Primary, size).clicked)
+        actions.push_back(Action::ApplyColumns);
+}
+
+void column_visibility_top_row(Ui& ui, std::vector<bool>& column_checks,
+                               std::vector<Action>& actions, float size) {
+    const float left = ImGui::GetCursorScreenPos().x;
+    const float width = ImGui::GetContentRegionAvail().x;
+    RowLine row = RowLine::here(button_height(size), ImGui::GetStyle().ItemSpacing.x);
+    // An empty list counts as all set.
+    bool all_set =
+        std::all_of(column_checks.begin(), column_checks.end(), [](bool b) { return b; });
+    row.place(text_size("すべて選択 / すべて解除", size).y);
+    if (check_box("##all", "すべて選択 / すべて解除", all_set, size))
+        column_checks.assign(column_checks.size(), all_set);
+    row.advance();
+    // The rest of the row, right to left.
+    Ui rtl = ui.nested();
+    column_apply_button(rtl, row, left + width, size, actions);
+    row.finish(left, width);
+}
+
+void column_checkbox_list(const Header& header, std::vector<bool>& column_checks, float size) {
+    const std::size_t n = std::min(header.size(), column_checks.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        add_space(2.0f);
+        bool checked = column_checks[i];
+        ImGui::PushID(static_cast<int>(i));
+        if (check_box("##column", std::to_string(i + 1) + " - " + header[i], checked, size))
+            column_checks[i] = checked;
+        ImGui::PopID();
+    }
+}
+
+void column_visibility_contents(Ui& ui, const Header& header, std::vector<bool>& column_checks,
+                                std::vector<Action>& actions, float size) {
+    add_space(4.0f);
+    column_visibility_top_row(ui, column_checks, actions, size);
+    ImGui::Separator();
+    // Fills the rest of the window and scrolls vertically only.
+    ImGui::BeginChild("##columns", ImVec2(0.0f, 0.0f));
+    column_checkbox_list(header, column_checks, size);
+    ImGui::EndChild();
+}
+
+}  // namespace
+
+void column_visibility_window(App& app) {
+    if (!app.show_columns_dialog) return;
+    const float size = app.font_size;
+    anchor_next_window_at_centre();
+    ImGui::SetNextWindowSize(ImVec2(400.0f, 500.0f), ImGuiCond_FirstUseEver);
+    dialog_window("表示する列を選択してください", app.show_columns_dialog, ImGuiWindowFlags_NoMove,
+                  [&](Ui& ui) {
+                      column_visibility_contents(ui, app.header, app.column_checks, app.actions,
+                                                 size);
+                  });
+}
 
 }  // namespace mireldon

@@ -7,12 +7,12 @@
 #include "app/search_state.h"
 #include "ui/appearance.h"
 #include "ui/buttons.h"
-#include "ui/label.h"
 #include "ui/modals/dialogs.h"
 #include "ui/modals/search_dialog.h"
 #include "ui/palette.h"
 #include "ui/text_field.h"
 #include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 

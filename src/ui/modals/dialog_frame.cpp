@@ -1,0 +1,35 @@
+#include "ui/modals/dialog_frame.h"
+
+#include "ui/appearance.h"
+#include "ui/trace.h"
+
+namespace mireldon {
+
+void anchor_next_window_at_centre() {
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetWorkCenter(), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
+}
+
+void dialog_window(const char* title, bool& shown, ImGuiWindowFlags flags,
+                   const std::function<void(Ui&)>& body) {
+    bool open = true;
+    // The title bar takes the font in effect when the window begins.
+    ImGui::PushFont(nullptr, text_styles().heading);
+    ImGui::Begin(title, &open, flags | ImGuiWindowFlags_NoCollapse);
+    ImGui::PopFont();
+    const ImVec2 pos = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    trace::record("window", title, pos, ImVec2(pos.x + size.x, pos.y + size.y),
+                  text_styles().heading);
+    Ui ui = Ui::from_style();
+    body(ui);
+    ImGui::End();
+    if (!open) shown = false;
+}
+
+void add_space(float h) {
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + h));
+}
+
+}  // namespace mireldon

@@ -1,0 +1,30 @@
+// The second bar: the font-size control and the shortcut hint.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mireldon {
+
+// The control's measures for base size s: control height h, field width w and the
+// field's vertical margin m (a signed 8-bit margin).
+struct SecondBarMetrics {
+    float h = 0;
+    float w = 0;
+    std::int8_t m = 0;
+};
+SecondBarMetrics second_bar_metrics(float s);
+
+void second_bar(App& app, Ui& ui);
+// The five controls in `row`; s is the base size in effect.
+void second_bar_contents(Ui& ui, RowLine& row, float s, const SecondBarMetrics& metrics,
+                         std::string& font_size_text, std::vector<Action>& actions);
+
+inline constexpr const char* shortcut_hint =
+    "Ctrl+Z / Y \u00b7 元に戻す/やり直し    Ctrl+A すべて選択    Ctrl+C / V コピー/貼り付け";
+
+}  // namespace mireldon

@@ -1,0 +1,190 @@
+#include "ui/widgets.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "ui/appearance.h"
+#include "ui/buttons.h"
+#include "ui/palette.h"
+#include "ui/trace.h"
+
+namespace mireldon {
+
+void label(std::string_view text, float size, ImU32 color, float wrap_width) {
+    ImGui::PushFont(nullptr, size);
+    ImGui::PushStyleColor(ImGuiCol_Text, color);
+    if (wrap_width > 0.0f) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    if (wrap_width > 0.0f) ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+    trace::record("label", text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size, color);
+}
+
+ImVec2 text_size(std::string_view text, float size) {
+    ImGui::PushFont(nullptr, size);
+    ImVec2 s = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    ImGui::PopFont();
+    return s;
+}
+
+bool check_box(const char* id, std::string_view text, bool& value, float size) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::PushFont(nullptr, size);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImGuiID item = window->GetID(id);
+    const char* end = text.data() + text.size();
+    const ImVec2 text_extent = ImGui::CalcTextSize(text.data(), end, false);
+    const float square = ImGui::GetFontSize();
+    const float gap = text.empty() ? 0.0f : style.ItemInnerSpacing.x;
+    const ImVec2 pos = window->DC.CursorPos;
+    const ImRect bb(
+        pos, ImVec2(pos.x + square + gap + text_extent.x, pos.y + std::max(square, text_extent.y)));
+    ImGui::ItemSize(bb);
+    bool toggled = false;
+    if (ImGui::ItemAdd(bb, item)) {
+        bool hovered = false, held = false;
+        if (ImGui::ButtonBehavior(bb, item, &hovered, &held)) {
+            value = !value;
+            toggled = true;
+            ImGui::MarkItemEdited(item);
+        }
+        // The looks of idle, hovered and pressed interactive widgets.
+        const bool pressed = held && hovered;
+        const ImU32 fill = pressed   ? palette::pressed_blue
+                           : hovered ? palette::white
+                                     : palette::control_gray;
+        const ImU32 outline = pressed   ? palette::pressed_blue
+                              : hovered ? palette::accent_blue
+                                        : palette::line_gray;
+        const ImVec2 box_min(pos.x, pos.y + (bb.GetHeight() - square) * 0.5f);
+        const ImVec2 box_max(box_min.x + square, box_min.y + square);
+        window->DrawList->AddRectFilled(box_min, box_max, fill, 4.0f);
+        window->DrawList->AddRect(box_min, box_max, outline, 4.0f, 0, 1.0f);
+        if (value) {
+            const float pad = std::max(1.0f, std::floor(square / 5.0f));
+            ImGui::RenderCheckMark(window->DrawList, ImVec2(box_min.x + pad, box_min.y + pad),
+                                   pressed ? palette::white : palette::accent_blue,
+                                   square - 2 * pad);
+        }
+        window->DrawList->AddText(ImVec2(box_max.x + gap, pos.y), palette::text_primary,
+                                  text.data(), end);
+    }
+    ImGui::PopFont();
+    trace::record(value ? "checked" : "unchecked", text, bb.Min, bb.Max, size,
+                  palette::text_primary);
+    return toggled;
+}
+
+float styled_button_width(std::string_view text, float size) {
+    return text_size(text, std::max(size, 12.0f)).x + 2.0f * styled_button_padding(size);
+}
+
+RowLine RowLine::here(float min_height, float gap) {
+    ImVec2 p = ImGui::GetCursorScreenPos();
+    return RowLine{p.y, std::max(min_height, text_styles().interact_min_height), p.x, gap};
+}
+
+void RowLine::finish(float left, float width) const {
+    ImGui::SetCursorScreenPos(ImVec2(left, top));
+    ImGui::Dummy(ImVec2(width, height));
+}
+
+namespace {
+
+int resize_string(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool string_field(const char* id, std::string& text, ImVec2 box, ImVec2 padding) {
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, padding);
+    ImGui::InputTextEx(id, nullptr, text.data(), static_cast<int>(text.capacity()) + 1, box,
+                       ImGuiInputTextFlags_CallbackResize, resize_string, &text);
+    ImGui::PopStyleVar();
+    return ImGui::IsItemDeactivated();
+}
+
+namespace {
+
+// Whether the widget of this label is held pressed: known before it is drawn, so that
+// its text can be white in the same frame.
+bool held(const char* label) { return ImGui::GetActiveID() == ImGui::GetID(label); }
+
+void push_control_colours(bool pressed) {
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::control_gray);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, palette::white);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, palette::pressed_blue);
+    ImGui::PushStyleColor(ImGuiCol_Button, palette::control_gray);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, palette::white);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, palette::pressed_blue);
+    if (pressed) ImGui::PushStyleColor(ImGuiCol_Text, palette::white);
+}
+
+void pop_control_colours(bool pressed) { ImGui::PopStyleColor(pressed ? 7 : 6); }
+
+void outline(ImVec2 min, ImVec2 max, ImU32 color) {
+    ImGui::GetWindowDrawList()->AddRect(min, max, color, ImGui::GetStyle().FrameRounding, 0, 1.0f);
+}
+
+// The outline of the frame just drawn, for its state.
+void state_outline(ImVec2 min, ImVec2 max, bool open) {
+    if (ImGui::IsItemActive())
+        outline(min, max, palette::pressed_blue);
+    else if (open || ImGui::IsItemHovered())
+        outline(min, max, palette::accent_blue);
+}
+
+}  // namespace
+
+bool control_button(const char* label) {
+    const bool pressed = held(label);
+    push_control_colours(pressed);
+    const bool clicked = ImGui::Button(label);
+    pop_control_colours(pressed);
+    state_outline(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), false);
+    return clicked;
+}
+
+bool begin_combo_box(const char* label, const char* preview, ImGuiComboFlags flags) {
+    const ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(label));  // as the toolkit names it
+    const bool was_open = ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None);
+    const bool pressed = held(label);
+    push_control_colours(pressed);
+    if (was_open) {
+        // Open: white fill and the accent outline, as while hovered.
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::white);
+        ImGui::PushStyleColor(ImGuiCol_Button, palette::white);
+    }
+    const bool open = ImGui::BeginCombo(label, preview, flags);
+    // The combo's frame is the last item until its popup draws entries.
+    if (was_open) ImGui::PopStyleColor(2);
+    pop_control_colours(pressed);
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImRect frame = g.LastItemData.Rect;
+    if (open) {
+        // Inside the popup now: the outline goes on the frame in its parent window.
+        ImGui::GetForegroundDrawList()->AddRect(frame.Min, frame.Max, palette::accent_blue,
+                                                ImGui::GetStyle().FrameRounding, 0, 1.0f);
+    } else {
+        state_outline(frame.Min, frame.Max, was_open);
+    }
+    return open;
+}
+
+void text_field_outline() {
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    if (ImGui::IsItemActive())
+        outline(min, max, palette::white);
+    else if (ImGui::IsItemHovered())
+        outline(min, max, palette::accent_blue);
+}
+
+}  // namespace mireldon

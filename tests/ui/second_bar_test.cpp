@@ -1,0 +1,190 @@
+// The second bar through real frames: the font-size steps, the commit check and the sizes.
+#include "ui/second_bar.h"
+
+#include <gtest/gtest.h>
+
+#include "app/handle_action.h"
+#include "dialog_test_util.h"
+#include "support/fake_platform.h"
+#include "ui/appearance.h"
+#include "ui/palette.h"
+
+namespace mireldon {
+namespace {
+
+using test::click_item;
+using test::tap;
+
+enum class Input { Minus, Plus, Enter };
+
+void give(test::FrameDriver& driver, App& app, Input input) {
+    switch (input) {
+        case Input::Minus:
+            return click_item(driver, app, "button", "\u2212");
+        case Input::Plus:
+            return click_item(driver, app, "button", "+");
+        case Input::Enter:
+            return tap(driver, app, ImGuiKey_Enter);
+    }
+}
+
+TEST(SecondBar, StepsAndCommits) {
+    struct Case {
+        float size;
+        const char* text;
+        Input input;
+        float size_after;
+        const char* text_after;
+    };
+    const std::vector<Case> cases = {
+        {12, "12", Input::Minus, 12, "12"},   {12, "12", Input::Plus, 13, "13"},
+        {24, "24", Input::Plus, 24, "24"},    {12, " 15 ", Input::Plus, 16, "16"},
+        {12, " 15 ", Input::Enter, 15, "15"}, {12, "30", Input::Enter, 24, "24"},
+        {14, "5", Input::Enter, 12, "12"},    {12, "12.0004", Input::Enter, 12, "12"},
+        {14, "abc", Input::Minus, 13, "13"},  {14, "abc", Input::Plus, 15, "15"},
+        {14, "abc", Input::Enter, 14, "14"},  {12, "12.9", Input::Plus, 13, "13"},
+        {12, "-3.7", Input::Plus, 12, "12"},  {12, "1e10", Input::Plus, 24, "24"},
+        {12, "1e10", Input::Minus, 24, "24"}, {12, "-1e10", Input::Minus, 12, "12"},
+        {12, "inf", Input::Enter, 24, "24"},  {14, "-inf", Input::Plus, 12, "12"},
+        {14, "nan", Input::Plus, 12, "12"},   {14, "nan", Input::Enter, 14, "14"},
+        {13, "13", Input::Enter, 13, "13"},
+    };
+    fake::reset();
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    for (const Case& c : cases) {
+        const std::string where = std::string(c.text) + " at " + std::to_string(c.size);
+        app.font_size = c.size;
+        app.font_size_text = c.text;
+        apply_font_size(13);  // the start-up styles: an applied size shows in them
+        give(driver, app, c.input);
+        EXPECT_EQ(app.font_size, c.size_after) << where;
+        EXPECT_EQ(app.font_size_text, c.text_after) << where;
+        // Steps always apply; a commit applies only a size that differs.
+        const bool applied = c.input != Input::Enter || c.size_after != c.size;
+        EXPECT_EQ(text_styles().body, applied ? c.size_after : 13.0f) << where;
+    }
+}
+
+TEST(SecondBar, AFractionalSizeIsAppliedWholeByTheNextEnter) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    app.font_size_text = "12.5";
+    tap(driver, app, ImGuiKey_Enter);
+    EXPECT_EQ(app.font_size, 12.5f);
+    EXPECT_EQ(app.font_size_text, "12");
+    tap(driver, app, ImGuiKey_Enter);
+    EXPECT_EQ(app.font_size, 12.0f);
+    EXPECT_EQ(text_styles().body, 12.0f);
+}
+
+// Typing into the field: Enter applies, and so does leaving it.
+TEST(SecondBar, TheFieldCommitsOnEnterAndOnLeaving) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    auto retype = [&](const char* text) {
+        click_item(driver, app, "field", app.font_size_text);
+        tap(driver, app, ImGuiKey_End);
+        for (std::size_t i = app.font_size_text.size(); i > 0; --i)
+            tap(driver, app, ImGuiKey_Backspace);
+        driver.chars(text);
+        driver.frame(app);
+    };
+    retype("18");
+    EXPECT_EQ(app.font_size_text, "18");
+    EXPECT_EQ(app.font_size, 12.0f);  // not while typing
+    tap(driver, app, ImGuiKey_Enter);
+    EXPECT_EQ(app.font_size, 18.0f);
+
+    retype("20");
+    test::click_at(driver, app, ImVec2(640, 500));  // the central area
+    EXPECT_EQ(app.font_size, 20.0f);
+    EXPECT_EQ(app.font_size_text, "20");
+}
+
+TEST(SecondBar, EnterInAnotherWidgetRunsTheCommitCheck) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    test::load_table(app, {"a", "b"}, {{"1", "2"}});
+    app.inline_edit = CellEdit{"1", "1", 0, 0, true};
+    driver.frames(app, 3);
+    ASSERT_NE(trace::find("editor", "1"), nullptr);
+    app.font_size_text = "16";
+    tap(driver, app, ImGuiKey_Enter);
+    EXPECT_FALSE(app.inline_edit.has_value());  // the editor took its Enter too
+    EXPECT_EQ(app.font_size, 16.0f);
+
+    // While the field shows the size in effect, Enter only writes the same text back.
+    app.inline_edit = CellEdit{"2", "2", 0, 1, true};
+    driver.frames(app, 3);
+    apply_font_size(13);
+    tap(driver, app, ImGuiKey_Enter);
+    EXPECT_EQ(app.font_size_text, "16");
+    EXPECT_EQ(text_styles().body, 13.0f);
+}
+
+TEST(SecondBar, Metrics) {
+    struct Case {
+        float s, h, w;
+        int m;
+    };
+    for (const Case& c :
+         {Case{12, 28, 36, 6}, Case{12.5f, 28, 36, 5}, Case{13, 28, 36, 5}, Case{14, 28, 36, 5},
+          Case{15, 29, 36, 5}, Case{22, 36, 36.6f, 5}, Case{24, 38, 39.2f, 5},
+          Case{200, 214, 268, 5}, Case{-300, 28, 36, 127}}) {
+        SecondBarMetrics m = second_bar_metrics(c.s);
+        EXPECT_EQ(m.h, c.h) << c.s;
+        EXPECT_NEAR(m.w, c.w, 1e-4) << c.s;
+        EXPECT_EQ(m.m, c.m) << c.s;
+    }
+}
+
+TEST(SecondBar, SizesOfTheControls) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    struct Case {
+        const char* size;
+        float h, w, hint;
+    };
+    for (const Case& c : {Case{"12", 28, 36, 11}, Case{"24", 38, 39.2f, 22}}) {
+        app.font_size_text = c.size;
+        handle_action(app, Action::ApplyFontSize);
+        driver.frames(app, 2);
+        for (const char* sign : {"\u2212", "+"}) {
+            const trace::Drawn* b = trace::find("button", sign);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->max.y - b->min.y, c.h) << c.size;
+            EXPECT_GE(b->max.x - b->min.x, c.h) << c.size;
+            EXPECT_EQ(b->color, palette::text_primary);
+        }
+        const trace::Drawn* field = trace::find("field", c.size);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->max.y - field->min.y, c.h);
+        EXPECT_NEAR(field->max.x - field->min.x, c.w, 1e-3);
+        const trace::Drawn* hint = trace::find("label",
+                                               "Ctrl+Z / Y \u00b7 元に戻す/やり直し    Ctrl+A "
+                                               "すべて選択    Ctrl+C / V コピー/貼り付け");
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->size, c.hint);
+        EXPECT_EQ(hint->color, palette::text_secondary);
+        const trace::Drawn* name = trace::find("label", "文字サイズ");
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->size, app.font_size);
+        // Left to right, all on one centre line.
+        const trace::Drawn* minus = trace::find("button", "\u2212");
+        const trace::Drawn* plus = trace::find("button", "+");
+        EXPECT_LT(name->max.x, minus->min.x);
+        EXPECT_LT(minus->max.x, field->min.x);
+        EXPECT_LT(field->max.x, plus->min.x);
+        EXPECT_LT(plus->max.x, hint->min.x);
+        EXPECT_FLOAT_EQ(test::center(*minus).y, test::center(*field).y);
+        EXPECT_FLOAT_EQ(test::center(*plus).y, test::center(*hint).y);
+    }
+}
+
+}  // namespace
+}  // namespace mireldon
