@@ -36,6 +36,7 @@
 #include "bench_util.h"
 #include "model/shown_rows.h"
 #include "support/frame_driver.h"
+#include "ui/status_bar.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -44,6 +45,7 @@ namespace {
 constexpr double kTargetPlainMs = 4.0;
 constexpr double kTargetFilterMs = 8.0;
 constexpr double kTargetGrowthMs = 1.5;
+constexpr double kTargetStatusCountMs = 4.0;
 
 double thread_cpu_seconds() {
     timespec ts{};
@@ -158,6 +160,32 @@ void wide_tables(test::FrameDriver& driver, App& app, int warmup, int frames) {
                 worst <= 2.0 ? "met" : "NOT met");
 }
 
+// What the status bar's blank-filter count adds to a frame of the largest table with the
+// filter on: the count taken between real frames, as the status bar takes it in each one
+// (the grid then reuses the same list), against counting every row afresh by the blank rule.
+void report_status_filter_count(test::FrameDriver& driver, App& app, std::size_t filter_col,
+                                int frames) {
+    app.blank_filter = filter_col;
+    timed_frame(driver, app);
+    std::vector<double> kept_ms, afresh_ms;
+    std::size_t kept = 0, afresh = 0;
+    for (int i = 0; i < frames; ++i) {
+        timed_frame(driver, app);
+        double start = thread_cpu_seconds();
+        kept = status_filter_count(app).value_or(0);
+        kept_ms.push_back((thread_cpu_seconds() - start) * 1000);
+        start = thread_cpu_seconds();
+        afresh = 0;
+        for (const Row& row : app.rows) afresh += is_blank_in(row, filter_col) ? 1 : 0;
+        afresh_ms.push_back((thread_cpu_seconds() - start) * 1000);
+    }
+    std::printf(
+        "\n  status bar filter count, %zu rows, %zu shown: median %.2f ms, max %.2f ms per frame "
+        "(target at most %.0f ms); counting afresh by the blank rule: median %.2f ms%s\n",
+        app.rows.size(), kept, median(kept_ms), *std::max_element(kept_ms.begin(), kept_ms.end()),
+        kTargetStatusCountMs, median(afresh_ms), kept == afresh ? "" : " (counts differ!)");
+}
+
 int usage() {
     std::fprintf(stderr, "usage: frame_bench [--frames N] [--warmup N] [--max-rows N]\n");
     return 2;
@@ -252,6 +280,7 @@ int main(int argc, char** argv) {
             largest[0].median_ms - smallest[0]->median_ms,
             largest[1].median_ms - smallest[1]->median_ms);
     }
+    report_status_filter_count(driver, app, filter_col, frames);
     wide_tables(driver, app, warmup, frames);
     std::fflush(stdout);
     std::_Exit(0);  // freeing a million rows proves nothing here

@@ -2,6 +2,7 @@
 // copy the selection as tab-separated text, paste clipboard text into a cell.
 #pragma once
 #include "app/app.h"
+#include "csv_io/big_buffer.h"
 
 namespace mireldon {
 
@@ -10,6 +11,9 @@ void cut_rows(App& app);
 void paste_rows(App& app);
 void delete_rows(App& app);
 void copy_text(App& app);
+// What copy_text puts on the clipboard: per selected row one line of the visible columns'
+// cells joined by tabs, lines joined by line feeds.
+BigBuffer selection_as_text(const App& app);
 void paste_text(App& app);
 
 }  // namespace mireldon

@@ -1,7 +1,55 @@
 #include "app/shortcuts.h"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 namespace mireldon {
 
-void handle_shortcuts(App&) {}
+namespace {
+
+struct Shortcut {
+    ImGuiKey key;
+    bool shift;  // Shift must be held; otherwise a held Shift is accepted
+    Action action;
+};
+
+// In the order they are tested; the first three also while a cell edit is open.
+constexpr Shortcut always[] = {
+    {ImGuiKey_O, false, Action::Open},
+    {ImGuiKey_S, true, Action::SaveAs},
+    {ImGuiKey_S, false, Action::Save},
+};
+constexpr Shortcut without_edit[] = {
+    {ImGuiKey_Z, false, Action::Undo},      {ImGuiKey_Y, false, Action::Redo},
+    {ImGuiKey_C, false, Action::CopyText},  {ImGuiKey_V, false, Action::PasteText},
+    {ImGuiKey_A, false, Action::SelectAll},
+};
+
+// The owner that takes the matched presses away from every widget drawn later.
+ImGuiID shortcut_owner() { return ImHashStr("##mireldon_shortcuts"); }
+
+// The toolkit hands a frame at most one press of a key (it spreads faster input over
+// frames) plus the auto-repeats of a held key; a lock keeps a taken press from every
+// later reader in the frame, whatever widget has the focus.
+void test_shortcut(App& app, const Shortcut& s) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!io.KeyCtrl || (s.shift && !io.KeyShift)) return;
+    if (!ImGui::IsKeyPressed(s.key, ImGuiInputFlags_Repeat, ImGuiKeyOwner_Any)) return;
+    ImGui::SetKeyOwner(s.key, shortcut_owner(), ImGuiInputFlags_LockThisFrame);
+    app.actions.push_back(s.action);
+}
+
+}  // namespace
+
+void handle_shortcuts(App& app) {
+    const bool editing = app.inline_edit.has_value() || app.editor_edit.has_value();
+    for (const Shortcut& s : always) test_shortcut(app, s);
+    if (editing) return;
+    for (const Shortcut& s : without_edit) test_shortcut(app, s);
+    // Delete is only looked at: the focused field still gets its keystroke.
+    const bool delete_pressed =
+        ImGui::IsKeyPressed(ImGuiKey_Delete, ImGuiInputFlags_Repeat, ImGuiKeyOwner_Any);
+    if (delete_pressed && !app.selected_rows.empty()) app.actions.push_back(Action::DeleteRows);
+}
 
 }  // namespace mireldon

@@ -100,6 +100,7 @@ Response plain_button(Ui& ui, std::string_view text) {
 }
 
 std::string_view maker_site_url() { return MIRELDON_MAKER_SITE_URL; }
+std::string_view maker_site_host() { return MIRELDON_MAKER_SITE_HOST; }
 
 Response maker_site_link(std::string_view label, float size, ImU32 color) {
     std::string text(label);

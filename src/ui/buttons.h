@@ -26,8 +26,9 @@ Response soft_button(Ui& ui, std::string_view text, float size);
 // A toolkit button with the scope's padding (the small "−" and "+" buttons).
 Response plain_button(Ui& ui, std::string_view text);
 
-// The maker's site address, a build setting.
+// The maker's site address and its host name (the link's label), build settings.
 std::string_view maker_site_url();
+std::string_view maker_site_host();
 // A link showing `label` at `size` in `color`, underlined; a click opens the maker's site.
 Response maker_site_link(std::string_view label, float size, ImU32 color);
 

@@ -10,6 +10,7 @@
 #include "ui/grid_text.h"
 #include "ui/grid_widths.h"
 #include "ui/palette.h"
+#include "ui/text_field.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -48,26 +49,6 @@ void outline(const CellBox& box, ImU32 color) {
     trace::record("outline", "", min, max, 2.0f, color);
 }
 
-struct FieldState {
-    std::string* text;
-    bool taking_focus;  // the focus request activates the field in this frame's call
-};
-
-// Edits the std::string in place; when the focus request activates the field its cursor
-// goes to the end of the text, nothing selected (the toolkit would select everything, and the first
-// key typed would replace the whole cell).
-int field_callback(ImGuiInputTextCallbackData* data) {
-    auto* field = static_cast<FieldState*>(data->UserData);
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        field->text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = field->text->data();
-    } else if (data->EventFlag == ImGuiInputTextFlags_CallbackAlways && field->taking_focus) {
-        data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
-        field->taking_focus = false;
-    }
-    return 0;
-}
-
 // The single-line field over the whole cell width; Escape cancels, Enter (any modifiers)
 // commits, and so does a lost keyboard focus. The keys are read from the frame's key
 // state before the field runs, without an owner test, so whichever widget holds the
@@ -99,11 +80,11 @@ void in_grid_editor(App& app, CellEdit& edit, const CellBox& box) {
     // Only the focus request puts the cursor at the end: it activates the field through
     // the toolkit's navigation some frames later. A click places it where it was made.
     const ImGuiID field_id = ImGui::GetID(label);
-    FieldState field{&edit.text, ImGui::GetActiveID() != field_id &&
-                                     ImGui::GetCurrentContext()->NavActivateId == field_id};
+    TextFieldState field{&edit.text, ImGui::GetActiveID() != field_id &&
+                                         ImGui::GetCurrentContext()->NavActivateId == field_id};
     ImGui::InputText(label, edit.text.data(), edit.text.capacity() + 1,
                      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways,
-                     field_callback, &field);
+                     text_field_callback, &field);
     const bool lost_focus = ImGui::IsItemDeactivated();
     trace::record("editor", edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
                   palette::text_primary);

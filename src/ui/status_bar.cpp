@@ -1,8 +1,79 @@
+#include "ui/status_bar.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ui/appearance.h"
 #include "ui/bands.h"
+#include "ui/buttons.h"
+#include "ui/grid_shown_rows.h"
+#include "ui/palette.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
-// The status texts come with their feature; until then the bar keeps its minimum height.
-void status_panel_body(App&, Ui&) {}
+namespace {
+
+// The band's one row: items placed on its centre line.
+struct StatusRow {
+    float top = 0;
+    float height = 0;
+    float left = 0;
+    float right = 0;
+
+    float centred(float item_height) const { return top + (height - item_height) * 0.5f; }
+};
+
+void label_at(const std::string& text, ImVec2 pos, float size, ImU32 color) {
+    ImGui::SetCursorScreenPos(pos);
+    label(text, size, color);
+}
+
+// Read from the right edge leftwards: the link, 14 points, the selected-row count, 8 points.
+void status_line_right(const App& app, const StatusRow& row, float small) {
+    const std::string host(maker_site_host());
+    const ImVec2 link = text_size(host, small);
+    float x = row.right - link.x;
+    ImGui::SetCursorScreenPos(ImVec2(x, row.centred(link.y)));
+    maker_site_link(host, small, palette::link_blue);
+    x -= 14.0f;
+    const std::string count = std::to_string(app.selected_rows.size()) + " 行選択中";
+    const ImVec2 count_size = text_size(count, app.font_size);
+    x -= count_size.x;
+    label_at(count, ImVec2(x, row.centred(count_size.y)), app.font_size, palette::text_secondary);
+}
+
+void status_line(const App& app, const StatusRow& row, float small) {
+    std::string text = app.status_text;
+    if (auto count = status_filter_count(app))
+        text += "  ·  フィルター後の表示件数：" + std::to_string(*count) + " 行";
+    const ImVec2 size = text_size(text, app.font_size);
+    label_at(text, ImVec2(row.left + 8.0f, row.centred(size.y)), app.font_size,
+             palette::text_secondary);
+    status_line_right(app, row, small);
+}
+
+}  // namespace
+
+float status_small_size(float font_size) { return std::max(font_size - 1.0f, 11.0f); }
+
+std::optional<std::size_t> status_filter_count(const App& app) {
+    if (!app.blank_filter) return std::nullopt;
+    // The grid's kept list: counting afresh would walk a million cells every frame.
+    return grid_shown_rows(app.rows, app.blank_filter).size();
+}
+
+void status_panel_body(App& app, Ui&) { status_bar(app); }
+
+void status_bar(const App& app) {
+    const float small = status_small_size(app.font_size);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    StatusRow row{origin.y + 4.0f, text_styles().interact_min_height, origin.x, origin.x + width};
+    status_line(app, row, small);
+    // The band's height: 4 above, the row, 4 below.
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy(ImVec2(width, 4.0f + row.height + 4.0f));
+}
 
 }  // namespace mireldon

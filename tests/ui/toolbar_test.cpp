@@ -109,7 +109,8 @@ TEST(Toolbar, ViewButtonsPrepareTheirWindows) {
     EXPECT_EQ(app.blank_filter_choice, 0u);
     app.show_blank_filter = false;
 
-    app.show_search = true;
+    // Left over from an earlier search (an open search window would cover the button).
+    app.show_search = false;
     app.search_query = "abc";
     app.last_search_query = "abc";
     app.search_hits = {{0, 1}};

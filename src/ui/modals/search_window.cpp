@@ -1,8 +1,187 @@
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cfloat>
+#include <string>
+
+#include "app/search_state.h"
+#include "ui/appearance.h"
+#include "ui/buttons.h"
 #include "ui/modals/dialogs.h"
+#include "ui/modals/search_dialog.h"
+#include "ui/palette.h"
+#include "ui/text_field.h"
+#include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
-// Drawn only while its state says it is open; its contents come with the commands it serves.
-void search_window(App&) {}
+namespace {
+
+constexpr float contents_width = 440.0f;
+constexpr float max_contents_height = 360.0f;
+constexpr const char* query_field_id = "##search_query";
+
+void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
+
+// Whether the field should ask for the focus this frame: always while it lacks it, except
+// while a pointer button is down: a focus move would cancel the press on a button, a scroll
+// bar or a drag, so the field waits for the release (whose click still counts).
+bool should_take_focus(ImGuiID field) {
+    return ImGui::GetActiveID() != field && !ImGui::IsAnyMouseDown();
+}
+
+// The query field; true when Enter was pressed in it this frame.
+bool query_field(App& app, float font_size, float field_height) {
+    const ImGuiID id = ImGui::GetID(query_field_id);
+    const bool had_focus = ImGui::GetActiveID() == id;
+    // First or repeated, any modifiers; several in one frame count once.
+    const bool enter_pressed =
+        ImGui::IsKeyPressed(ImGuiKey_Enter, ImGuiInputFlags_Repeat, ImGuiKeyOwner_Any) ||
+        ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, ImGuiInputFlags_Repeat, ImGuiKeyOwner_Any);
+    if (had_focus && enter_pressed) {
+        // Enter steps through the hits; the field keeps its focus and caret.
+        ImGui::SetKeyOwner(ImGuiKey_Enter, id, ImGuiInputFlags_LockThisFrame);
+        ImGui::SetKeyOwner(ImGuiKey_KeypadEnter, id, ImGuiInputFlags_LockThisFrame);
+    }
+    ImGui::PushFont(proportional_font(), font_size);
+    const float line = ImGui::GetFontSize();
+    ImGui::PushStyleVar(
+        ImGuiStyleVar_FramePadding,
+        ImVec2(ImGui::GetStyle().FramePadding.x, std::max(0.0f, (field_height - line) * 0.5f)));
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
+    TextFieldState field{&app.search_query, !had_focus};
+    ImGui::InputText(query_field_id, app.search_query.data(), app.search_query.capacity() + 1,
+                     ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways,
+                     text_field_callback, &field);
+    trace::record("field", app.search_query, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                  font_size, palette::text_primary);
+    ImGui::PopStyleVar();
+    ImGui::PopFont();
+    // Asked for in every frame: whatever took the focus gives it back by the next frame.
+    if (should_take_focus(id)) ImGui::SetKeyboardFocusHere(-1);
+    const bool focused = had_focus || ImGui::GetActiveID() == id;
+    return focused && enter_pressed;
+}
+
+// Places the next item so that its right edge stands at `right`.
+void place_before(float& right, float width, float top) {
+    right -= width;
+    ImGui::SetCursorScreenPos(ImVec2(right, top));
+}
+
+}  // namespace
+
+void search_window(App& app) {
+    if (!app.show_search) return;
+    const float font_size = app.font_size;
+    const float field_height = std::max(font_size + 14.0f, 28.0f);
+    bool open = true;
+
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + 12.0f, vp->WorkPos.y + 8.0f),
+                            ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(400.0f, 0.0f), ImGuiCond_FirstUseEver);
+    // The title is drawn in the heading style.
+    ImGui::PushFont(nullptr, text_styles().heading);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float frame_extra = ImGui::GetFrameHeight() + 2.0f * style.WindowPadding.y;
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f),
+                                        ImVec2(FLT_MAX, max_contents_height + frame_extra));
+    const bool shown =
+        ImGui::Begin("行を検索###search_window", &open,
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::PopFont();
+    if (shown) {
+        trace::record("window", "行を検索", ImGui::GetWindowPos(),
+                      ImGui::GetWindowPos() + ImGui::GetWindowSize());
+        Ui ui = Ui::from_style();
+        search_dialog_body(ui, font_size, field_height, app);
+    }
+    ImGui::End();
+
+    if (!open && app.show_search) {
+        app.show_search = false;
+        reset_search_state(app);
+    } else if (!app.show_search) {
+        reset_search_state(app);
+    }
+}
+
+void reset_search_state(App& app) {
+    app.current_hit.reset();
+    app.search_hits.clear();
+    app.navigating_hits = false;
+    app.hit_index = 0;
+    app.last_search_query.clear();
+}
+
+void search_dialog_body(Ui& ui, float font_size, float field_height, App& app) {
+    // Exact spaces between the items: the toolkit's item spacing is not added.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+    ImGui::BeginGroup();
+    ImGui::Dummy(ImVec2(contents_width, 0.0f));
+    ImGui::PushItemWidth(contents_width);
+    label("検索するテキストを入力してください：", font_size, palette::text_primary);
+    space(6.0f);
+    const bool enter = query_field(app, font_size, field_height);
+    refresh_search_hits(app);
+    space(6.0f);
+    label(search_hit_text(app), font_size, palette::text_secondary);
+    space(8.0f);
+    const bool has_hits = !app.search_hits.empty();
+    Ui row = ui.nested();
+    search_button_row(row, font_size, app.show_search, app.actions, has_hits);
+    if (enter && !app.search_hits.empty())
+        app.actions.push_back(app.navigating_hits ? Action::FindNext : Action::FindFirst);
+    ImGui::PopItemWidth();
+    ImGui::EndGroup();
+    ImGui::PopStyleVar();
+}
+
+void search_button_row(Ui& ui, float font_size, bool& show_search, std::vector<Action>& actions,
+                       bool has_hits) {
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float height = button_height(font_size);
+    // The row is as wide as the contents; the buttons line up from its right edge.
+    Ui rtl = ui.nested();
+    float right = start.x + contents_width;
+    search_dialog_controls(rtl, right, start.y, font_size, show_search, actions, has_hits);
+    ImGui::SetCursorScreenPos(start);
+    ImGui::Dummy(ImVec2(contents_width, height));
+}
+
+void search_dialog_controls(Ui& ui, float& right, float top, float font_size, bool& show_search,
+                            std::vector<Action>& actions, bool has_hits) {
+    place_before(right, styled_button_width("閉じる", font_size), top);
+    if (styled_button(ui, "閉じる", ButtonKind::Secondary, font_size).clicked) show_search = false;
+    right -= 8.0f;
+    place_before(right, styled_button_width("次へ", font_size), top);
+    search_next_button(ui, has_hits, font_size, actions);
+    right -= 8.0f;
+    place_before(right, styled_button_width("前へ", font_size), top);
+    search_prev_button(ui, has_hits, font_size, actions);
+}
+
+namespace {
+
+void step_button(Ui& ui, const char* text, bool has_hits, float font_size,
+                 std::vector<Action>& actions, Action action) {
+    Ui scope = ui.nested();
+    ImGui::BeginDisabled(!has_hits);
+    const bool clicked = styled_button(scope, text, ButtonKind::Secondary, font_size).clicked;
+    ImGui::EndDisabled();
+    if (clicked && has_hits) actions.push_back(action);
+}
+
+}  // namespace
+
+void search_next_button(Ui& ui, bool has_hits, float font_size, std::vector<Action>& actions) {
+    step_button(ui, "次へ", has_hits, font_size, actions, Action::FindNext);
+}
+
+void search_prev_button(Ui& ui, bool has_hits, float font_size, std::vector<Action>& actions) {
+    step_button(ui, "前へ", has_hits, font_size, actions, Action::FindPrev);
+}
 
 }  // namespace mireldon

@@ -1,0 +1,20 @@
+// The status bar at the bottom of the window: the status line with the blank-filter
+// count on the left, the selected-row count and the maker's link on the right.
+#pragma once
+#include <cstddef>
+#include <optional>
+
+#include "app/app.h"
+
+namespace mireldon {
+
+// The link's size: one below the base size, at least 11.
+float status_small_size(float font_size);
+
+// The number of rows the blank-cell filter shows; none while it is off.
+std::optional<std::size_t> status_filter_count(const App& app);
+
+// Draws the band into the current panel.
+void status_bar(const App& app);
+
+}  // namespace mireldon

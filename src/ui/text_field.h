@@ -1,0 +1,20 @@
+// Single-line text fields that edit a std::string in place.
+#pragma once
+#include <imgui.h>
+
+#include <string>
+
+namespace mireldon {
+
+struct TextFieldState {
+    std::string* text;
+    bool taking_focus;  // the field was not active when this frame's call began
+};
+
+// For ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways with a
+// TextFieldState as user data: grows the string, and when the field takes the focus puts
+// its caret at the end of the text with nothing selected (the toolkit would select
+// everything, and the first key typed would replace the whole text).
+int text_field_callback(ImGuiInputTextCallbackData* data);
+
+}  // namespace mireldon

@@ -1,0 +1,347 @@
+// The row commands and the system clipboard against App: what they do to the table, the
+// selection, the row clipboard, the history, the status line and the messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/document.h"
+#include "app/handle_action.h"
+#include "support/fake_platform.h"
+
+namespace mireldon {
+namespace {
+
+// A table of `n` rows and `width` columns whose cells name their place: "r3c1".
+LoadedDocument numbered_table(std::size_t n, std::size_t width, std::string prefix = "r") {
+    LoadedDocument doc;
+    doc.path = "/data/list.csv";
+    doc.encoding = FileEncoding::Utf8;
+    for (std::size_t c = 0; c < width; ++c) doc.header.push_back("h" + std::to_string(c));
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<std::string> cells;
+        for (std::size_t c = 0; c < width; ++c)
+            cells.push_back(prefix + std::to_string(i) + "c" + std::to_string(c));
+        doc.rows.push_back(Row::from_cells(std::span<const std::string>(cells)));
+    }
+    return doc;
+}
+
+App loaded(std::size_t n, std::size_t width = 3) {
+    fake::reset();
+    App app = new_app();
+    apply_loaded_document(app, numbered_table(n, width));
+    return app;
+}
+
+// The first cell of every row: which rows stand where.
+std::vector<std::string> firsts(const App& app) {
+    std::vector<std::string> out;
+    for (const Row& r : app.rows) out.emplace_back(r.cell_or_empty(0));
+    return out;
+}
+
+std::vector<std::string> firsts(const Rows& rows) {
+    std::vector<std::string> out;
+    for (const Row& r : rows) out.emplace_back(r.cell_or_empty(0));
+    return out;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(RowOps, CopiedRowsKeepIndexOrderAndPasteAfterTheHighestSelected) {
+    App app = loaded(10);
+    app.selected_rows = {7, 2, 5};
+    app.anchor_row = 7;
+    handle_action(app, Action::CopyRows);
+    EXPECT_EQ(firsts(app.row_clipboard), (Names{"r2c0", "r5c0", "r7c0"}));
+    EXPECT_FALSE(app.clipboard_from_cut);
+    EXPECT_EQ(app.toast_text, "3 行をコピーしました");
+    EXPECT_EQ(app.rows.size(), 10u);
+    EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{2, 5, 7}));
+    EXPECT_EQ(app.anchor_row, 7u);
+    EXPECT_EQ(app.history.entries.size(), 1u);
+
+    app.selected_rows = {3};
+    handle_action(app, Action::PasteRows);
+    EXPECT_EQ(firsts(app), (Names{"r0c0", "r1c0", "r2c0", "r3c0", "r2c0", "r5c0", "r7c0", "r4c0",
+                                  "r5c0", "r6c0", "r7c0", "r8c0", "r9c0"}));
+    EXPECT_EQ(app.toast_text, "3 行を貼り付けました");
+    EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{3}));
+    EXPECT_EQ(app.history.entries.size(), 2u);
+    EXPECT_NE(app.status_text.find("総行数：14（ヘッダー含む）"), std::string::npos);
+
+    // Copied rows stay: every paste inserts them again, one undo step each.
+    handle_action(app, Action::PasteRows);
+    EXPECT_EQ(app.rows.size(), 16u);
+    EXPECT_EQ(app.row_clipboard.size(), 3u);
+    EXPECT_EQ(app.history.entries.size(), 3u);
+    EXPECT_NE(app.status_text.find("総行数：17"), std::string::npos);
+    handle_action(app, Action::Undo);
+    EXPECT_EQ(app.rows.size(), 13u);
+    EXPECT_TRUE(fake::state().boxes.empty());
+}
+
+TEST(RowOps, CutRowsPasteOnce) {
+    App app = loaded(10);
+    app.selected_rows = {2, 5};
+    app.anchor_row = 2;
+    handle_action(app, Action::CutRows);
+    EXPECT_EQ(firsts(app), (Names{"r0c0", "r1c0", "r3c0", "r4c0", "r6c0", "r7c0", "r8c0", "r9c0"}));
+    EXPECT_TRUE(app.selected_rows.empty());
+    EXPECT_FALSE(app.anchor_row.has_value());
+    EXPECT_EQ(app.history.entries.size(), 2u);
+    EXPECT_TRUE(app.clipboard_from_cut);
+    EXPECT_EQ(app.toast_text, "2 行を切り取りました");
+    EXPECT_NE(app.status_text.find("総行数：9（ヘッダー含む）"), std::string::npos);
+
+    app.selected_rows = {0};
+    handle_action(app, Action::PasteRows);
+    EXPECT_EQ(firsts(app), (Names{"r0c0", "r2c0", "r5c0", "r1c0", "r3c0", "r4c0", "r6c0", "r7c0",
+                                  "r8c0", "r9c0"}));
+    EXPECT_TRUE(app.row_clipboard.empty());
+    EXPECT_FALSE(app.clipboard_from_cut);
+    EXPECT_NE(app.status_text.find("総行数：11"), std::string::npos);
+
+    handle_action(app, Action::PasteRows);
+    ASSERT_EQ(fake::state().boxes.size(), 1u);
+    const fake::BoxCall& box = fake::state().boxes[0];
+    EXPECT_EQ(box.title, "警告");
+    EXPECT_EQ(box.text,
+              "クリップボードに行データがありません！先に「行をコピー」または「行を切り取り」を実行"
+              "してください。");
+    EXPECT_EQ(box.level, platform::BoxLevel::Info);
+    EXPECT_EQ(box.buttons, platform::BoxButtons::Ok);
+    EXPECT_EQ(app.rows.size(), 10u);
+    EXPECT_EQ(app.history.entries.size(), 3u);
+}
+
+TEST(RowOps, WarningsWithoutASelectionChangeNothing) {
+    struct Case {
+        Action action;
+        bool clipboard_filled;
+        const char* text;  // null: nothing at all
+    };
+    const std::vector<Case> cases = {
+        {Action::CopyRows, false, "コピーする行を選択してください！"},
+        {Action::CutRows, false, "切り取る行を選択してください！"},
+        {Action::DeleteRows, false, "削除する行を選択してください！"},
+        {Action::PasteRows, true, "貼り付け先の行を選択してください！"},
+        // The empty row clipboard is named first.
+        {Action::PasteRows, false,
+         "クリップボードに行データがありません！先に「行をコピー」または「行を切り取り」を実行して"
+         "ください。"},
+        {Action::CopyText, false, nullptr},
+        {Action::PasteText, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        App app = loaded(4);
+        if (c.clipboard_filled) app.row_clipboard = {app.rows[0]};
+        fake::state().clipboard = "before";
+        const std::string status = app.status_text;
+        handle_action(app, c.action);
+        if (c.text) {
+            ASSERT_EQ(fake::state().boxes.size(), 1u) << c.text;
+            EXPECT_EQ(fake::state().boxes[0].text, c.text);
+            EXPECT_EQ(fake::state().boxes[0].title, "警告");
+            EXPECT_EQ(fake::state().boxes[0].level, platform::BoxLevel::Info);
+        } else {
+            EXPECT_TRUE(fake::state().boxes.empty());
+        }
+        EXPECT_EQ(app.rows.size(), 4u);
+        EXPECT_EQ(app.history.entries.size(), 1u);
+        EXPECT_EQ(app.status_text, status);
+        EXPECT_FALSE(app.toast_text.has_value());
+        EXPECT_EQ(fake::state().clipboard, "before");
+        EXPECT_EQ(app.row_clipboard.size(), c.clipboard_filled ? 1u : 0u);
+    }
+}
+
+TEST(RowOps, PastedRowsTakeTheHeadersWidth) {
+    for (std::size_t width : {3u, 7u}) {
+        fake::reset();
+        App app = new_app();
+        apply_loaded_document(app, numbered_table(2, 5, "five"));
+        app.selected_rows = {0, 1};
+        handle_action(app, Action::CopyRows);
+        // Another file: the row clipboard is carried over, its rows keep their five cells.
+        apply_loaded_document(app, numbered_table(2, width));
+        EXPECT_EQ(app.row_clipboard[0].size(), 5u);
+        app.selected_rows = {0};
+        handle_action(app, Action::PasteRows);
+        ASSERT_EQ(app.rows.size(), 4u);
+        for (std::size_t i : {1u, 2u}) {
+            const Row& r = app.rows[i];
+            ASSERT_EQ(r.size(), width) << width;
+            EXPECT_EQ(r[2], "five" + std::to_string(i - 1) + "c2");
+            for (std::size_t c = 5; c < width; ++c) EXPECT_EQ(r[c], "") << width;
+        }
+    }
+}
+
+TEST(RowOps, RowsHiddenByTheFilterAreStillCopiedCutAndDeleted) {
+    App app = loaded(4);
+    app.rows[1] = app.rows[1].with_cell(2, " ");  // the only row the filter shows
+    app.blank_filter = 2;
+    app.selected_rows = {0, 1, 3};
+    handle_action(app, Action::CopyRows);
+    EXPECT_EQ(firsts(app.row_clipboard), (Names{"r0c0", "r1c0", "r3c0"}));
+    handle_action(app, Action::CutRows);
+    EXPECT_EQ(firsts(app), (Names{"r2c0"}));
+    handle_action(app, Action::Undo);
+    app.selected_rows = {0, 3};
+    fake::state().box_answers.push_back(platform::BoxAnswer::Yes);
+    handle_action(app, Action::DeleteRows);
+    EXPECT_EQ(firsts(app), (Names{"r1c0", "r2c0"}));
+}
+
+TEST(RowOps, DeleteAsksFirst) {
+    App app = loaded(6);
+    app.selected_rows = {0, 2, 4};
+    app.anchor_row = 2;
+    app.row_clipboard = {app.rows[5]};
+    handle_action(app, Action::DeleteRows);  // the fake answers No
+    ASSERT_EQ(fake::state().boxes.size(), 1u);
+    const fake::BoxCall& box = fake::state().boxes[0];
+    EXPECT_EQ(box.title, "削除の確認");
+    EXPECT_EQ(box.text, "選択した 3 行を削除しますか？");
+    EXPECT_EQ(box.buttons, platform::BoxButtons::YesNo);
+    EXPECT_EQ(box.level, platform::BoxLevel::Info);
+    EXPECT_EQ(app.rows.size(), 6u);
+    EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{0, 2, 4}));
+    EXPECT_EQ(app.history.entries.size(), 1u);
+    EXPECT_FALSE(app.toast_text.has_value());
+
+    fake::state().box_answers.push_back(platform::BoxAnswer::Yes);
+    handle_action(app, Action::DeleteRows);
+    EXPECT_EQ(firsts(app), (Names{"r1c0", "r3c0", "r5c0"}));
+    EXPECT_TRUE(app.selected_rows.empty());
+    EXPECT_FALSE(app.anchor_row.has_value());
+    EXPECT_EQ(app.history.entries.size(), 2u);
+    EXPECT_EQ(app.toast_text, "3 行を削除しました");
+    EXPECT_NE(app.status_text.find("総行数：4（ヘッダー含む）"), std::string::npos);
+    EXPECT_EQ(app.row_clipboard.size(), 1u);
+}
+
+// A selection made from a stale search hit can name rows that are gone.
+TEST(RowOps, IndicesBeyondTheLastRow) {
+    App app = loaded(3);
+    app.selected_rows = {1, 7};
+    fake::state().box_answers.push_back(platform::BoxAnswer::Yes);
+    handle_action(app, Action::DeleteRows);
+    EXPECT_EQ(fake::state().boxes[0].text, "選択した 2 行を削除しますか？");
+    EXPECT_EQ(firsts(app), (Names{"r0c0", "r2c0"}));
+    EXPECT_EQ(app.toast_text, "2 行を削除しました");
+
+    app.selected_rows = {0, 9};
+    handle_action(app, Action::CopyRows);
+    EXPECT_EQ(firsts(app.row_clipboard), (Names{"r0c0"}));
+    EXPECT_EQ(app.toast_text, "1 行をコピーしました");
+    // Pasting after a row that is gone appends at the end of the table.
+    handle_action(app, Action::PasteRows);
+    EXPECT_EQ(firsts(app), (Names{"r0c0", "r2c0", "r0c0"}));
+    app.selected_rows = {2, 5};
+    handle_action(app, Action::CutRows);
+    EXPECT_EQ(firsts(app), (Names{"r0c0", "r2c0"}));
+    EXPECT_EQ(app.toast_text, "1 行を切り取りました");
+}
+
+TEST(RowOps, CopyTextIsTabSeparatedVisibleColumns) {
+    App app = loaded(4, 3);
+    app.rows[2] = Row::from_cells({"a\tb", "x", "line\nbreak"});
+    app.rows[3] = Row::from_cells({"short"});  // fewer cells than the header
+    app.column_order = {0, 2};
+    struct Case {
+        std::set<std::size_t> selected;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {{0, 1}, "r0c0\tr0c2\nr1c0\tr1c2"},
+        {{2}, "a\tb\tline\nbreak"},  // copied unchanged, neither quoted nor escaped
+        {{3, 1}, "r1c0\tr1c2\nshort\t"},
+        {{0, 8}, "r0c0\tr0c2\n"},  // a row that is gone gives an empty line
+    };
+    for (const Case& c : cases) {
+        app.selected_rows = c.selected;
+        handle_action(app, Action::CopyText);
+        EXPECT_EQ(fake::state().clipboard, c.text);
+    }
+    app.column_order = {};
+    app.selected_rows = {0, 1};
+    handle_action(app, Action::CopyText);
+    EXPECT_EQ(fake::state().clipboard, "\n");
+    EXPECT_FALSE(app.toast_text.has_value());
+    EXPECT_TRUE(fake::state().boxes.empty());
+}
+
+TEST(RowOps, PasteTextFillsOneCellWithTheWholeText) {
+    App app = loaded(4, 3);
+    app.column_order = {1, 2};
+    app.selected_rows = {3, 1};
+    const std::string status = app.status_text;
+    fake::state().clipboard = "first\tline\nsecond line\n";
+    handle_action(app, Action::PasteText);
+    EXPECT_EQ(app.rows[1][1], "first\tline\nsecond line\n");
+    EXPECT_EQ(app.rows[1][0], "r1c0");
+    EXPECT_EQ(app.rows[3][1], "r3c1");
+    EXPECT_EQ(app.history.entries.size(), 2u);
+    EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{1, 3}));
+    EXPECT_EQ(app.status_text, status);
+    EXPECT_FALSE(app.toast_text.has_value());
+
+    // A row stored with fewer cells than the header still has the cell.
+    app.rows[0] = Row::from_cells({"only"});
+    app.selected_rows = {0};
+    handle_action(app, Action::PasteText);
+    ASSERT_EQ(app.rows[0].size(), 3u);
+    EXPECT_EQ(app.rows[0][1], "first\tline\nsecond line\n");
+    EXPECT_EQ(app.rows[0][0], "only");
+}
+
+TEST(RowOps, PasteTextIntoNoCellStillRecordsAStep) {
+    App app = loaded(2);
+    const Rows before = app.rows;
+    fake::state().clipboard = "text";
+    app.selected_rows = {5};  // gone
+    handle_action(app, Action::PasteText);
+    app.selected_rows = {0};
+    app.column_order = {};  // no column visible
+    handle_action(app, Action::PasteText);
+    EXPECT_EQ(app.rows, before);
+    EXPECT_EQ(app.history.entries.size(), 3u);
+    handle_action(app, Action::Undo);
+    EXPECT_EQ(app.rows, before);
+
+    // A clipboard that cannot be read changes nothing and records nothing.
+    fake::state().clipboard.reset();
+    app.column_order = {0, 1, 2};
+    handle_action(app, Action::PasteText);
+    EXPECT_EQ(app.history.entries.size(), 3u);
+    EXPECT_EQ(app.rows, before);
+}
+
+// An open edit names its cell by row index: once rows come or go it would name another
+// cell, so it is closed without being written.
+TEST(RowOps, OpenEditsCloseWhenRowsComeOrGo) {
+    struct Case {
+        Action action;
+        bool closes;
+    };
+    for (Case c : {Case{Action::CutRows, true}, Case{Action::PasteRows, true},
+                   Case{Action::DeleteRows, true}, Case{Action::CopyRows, false},
+                   Case{Action::CopyText, false}}) {
+        App app = loaded(4);
+        app.row_clipboard = {app.rows[0]};
+        app.selected_rows = {0};
+        app.editor_edit = CellEdit{"typed", "r3c1", 3, 1, false};
+        app.inline_edit = CellEdit{"typed", "r2c1", 2, 1, false};
+        fake::state().box_answers.push_back(platform::BoxAnswer::Yes);
+        handle_action(app, c.action);
+        EXPECT_EQ(!app.editor_edit && !app.inline_edit, c.closes) << static_cast<int>(c.action);
+        for (const Row& r : app.rows) EXPECT_NE(r[1], "typed");
+    }
+}
+
+}  // namespace
+}  // namespace mireldon

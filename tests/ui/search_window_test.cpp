@@ -1,0 +1,305 @@
+// The search window through real frames: opening, typing, stepping with Enter and the
+// buttons, closing, and the query field keeping the keyboard focus.
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "app/document.h"
+#include "support/fake_platform.h"
+#include "support/frame_driver.h"
+#include "ui/palette.h"
+#include "ui/trace.h"
+
+namespace mireldon {
+namespace {
+
+ImVec2 centre(const trace::Drawn* d) {
+    return ImVec2((d->min.x + d->max.x) / 2, (d->min.y + d->max.y) / 2);
+}
+
+// "abc" stands, ignoring case, in three cells: (0, 0), (1, 1) and (3, 0).
+void load_list(App& app) {
+    LoadedDocument doc;
+    doc.path = "/data/items.csv";
+    doc.encoding = FileEncoding::Utf8;
+    doc.header = {"name", "note"};
+    doc.rows.push_back(Row::from_cells({"abc", "x"}));
+    doc.rows.push_back(Row::from_cells({"y", "xABCx"}));
+    doc.rows.push_back(Row::from_cells({"z", "w"}));
+    doc.rows.push_back(Row::from_cells({" abc ", "n"}));
+    apply_loaded_document(app, std::move(doc));
+}
+
+struct SearchFixture : ::testing::Test {
+    test::FrameDriver d;
+    App app;
+
+    void SetUp() override {
+        fake::reset();
+        app = create_app(d.context(), {"mireldon"}, std::nullopt);
+        load_list(app);
+        d.frame(app);
+    }
+
+    void click(const trace::Drawn* target) {
+        ASSERT_NE(target, nullptr);
+        d.click(app, centre(target));
+        d.frame(app);
+    }
+    void click_button(const char* label) { click(trace::find("button", label)); }
+
+    void open_from_toolbar() {
+        click_button("🔍  検索");
+        d.frames(app, 2);
+    }
+    void type(const std::string& text) {
+        d.chars(text);
+        d.frames(app, 2);
+    }
+    void tap(ImGuiKey key, ImGuiKey mod = ImGuiKey_None) {
+        if (mod != ImGuiKey_None) d.key(mod, true);
+        d.key(key, true);
+        d.frame(app);
+        d.key(key, false);
+        if (mod != ImGuiKey_None) d.key(mod, false);
+        d.frames(app, 2);
+    }
+    std::string hit_line() const {
+        for (const char* t : {"0 件", "3 件", "1 件"})
+            if (trace::find("label", t)) return t;
+        for (const trace::Drawn& dr : trace::frame)
+            if (dr.kind == "label" && dr.text.rfind("検索結果：", 0) == 0) return dr.text;
+        return "";
+    }
+    const trace::Drawn* field() const { return trace::find("field", app.search_query); }
+    bool field_has_focus() const {
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId && g.ActiveIdWindow &&
+               std::string(g.ActiveIdWindow->Name).find("###search_window") != std::string::npos;
+    }
+    bool hit_outlined() const {
+        for (const trace::Drawn& dr : trace::frame)
+            if (dr.kind == "outline" && dr.color == palette::search_hit_orange) return true;
+        return false;
+    }
+};
+
+TEST_F(SearchFixture, OpensEmptyAndFocusedWithInertSteps) {
+    app.search_query = "left over";
+    open_from_toolbar();
+    ASSERT_NE(trace::find("window", "行を検索"), nullptr);
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(app.search_query, "");
+    EXPECT_TRUE(field_has_focus());
+    EXPECT_EQ(hit_line(), "0 件");
+    EXPECT_NE(trace::find("label", "検索するテキストを入力してください："), nullptr);
+
+    tap(ImGuiKey_Enter);
+    click_button("次へ");
+    click_button("前へ");
+    EXPECT_FALSE(app.navigating_hits);
+    EXPECT_FALSE(app.current_hit.has_value());
+    EXPECT_TRUE(app.show_search);
+
+    // Left to right: "前へ", "次へ", "閉じる", 8 apart, the last flush with the field's
+    // right edge; the contents are 440 wide and start 12 / 8 from the window's corner.
+    const trace::Drawn* prev = trace::find("button", "前へ");
+    const trace::Drawn* next = trace::find("button", "次へ");
+    const trace::Drawn* close = trace::find("button", "閉じる");
+    ASSERT_TRUE(prev && next && close);
+    EXPECT_FLOAT_EQ(next->min.x - prev->max.x, 8);
+    EXPECT_FLOAT_EQ(close->min.x - next->max.x, 8);
+    EXPECT_FLOAT_EQ(close->max.x, field()->max.x);
+    EXPECT_FLOAT_EQ(field()->max.x - field()->min.x, 440);
+    const trace::Drawn* window = trace::find("window", "行を検索");
+    EXPECT_FLOAT_EQ(window->min.x, 12);
+    EXPECT_FLOAT_EQ(window->min.y, 8);
+}
+
+TEST_F(SearchFixture, ThreeHitsSteppedWithEnterAndTheButtons) {
+    open_from_toolbar();
+    type("abc");
+    EXPECT_EQ(hit_line(), "3 件");
+    tap(ImGuiKey_Enter);
+    EXPECT_EQ(hit_line(), "検索結果：1 / 3 件");
+    EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{0}));
+    EXPECT_TRUE(hit_outlined());
+    tap(ImGuiKey_KeypadEnter);
+    EXPECT_EQ(hit_line(), "検索結果：2 / 3 件");
+    EXPECT_EQ(app.current_hit, (SearchHit{1, 1}));
+    EXPECT_TRUE(field_has_focus());  // Enter leaves the focus in the field
+    click_button("前へ");
+    EXPECT_EQ(hit_line(), "検索結果：1 / 3 件");
+    click_button("次へ");
+    EXPECT_EQ(hit_line(), "検索結果：2 / 3 件");
+
+    // Any change of the query starts over: "前へ" then goes to the last hit, "次へ" to
+    // the first.
+    EXPECT_TRUE(field_has_focus());
+    type(" ");
+    EXPECT_EQ(hit_line(), "3 件");
+    EXPECT_TRUE(app.selected_rows.empty());
+    click_button("前へ");
+    EXPECT_EQ(hit_line(), "検索結果：3 / 3 件");
+    EXPECT_EQ(app.current_hit, (SearchHit{3, 0}));
+    type("x");
+    EXPECT_EQ(hit_line(), "0 件");
+    tap(ImGuiKey_Backspace);
+    tap(ImGuiKey_Backspace);
+    EXPECT_EQ(app.search_query, "abc");
+    click_button("次へ");
+    EXPECT_EQ(hit_line(), "検索結果：1 / 3 件");
+}
+
+TEST_F(SearchFixture, ClosingEitherWayForgetsTheHitsButNotTheQuery) {
+    for (bool by_title_bar : {false, true}) {
+        open_from_toolbar();
+        type("abc");
+        tap(ImGuiKey_Enter);
+        tap(ImGuiKey_Enter);
+        ASSERT_TRUE(hit_outlined());
+        if (by_title_bar) {
+            ImGuiWindow* w = ImGui::FindWindowByName("###search_window");
+            ASSERT_NE(w, nullptr);
+            const ImGuiStyle& style = ImGui::GetStyle();
+            const ImRect bar = w->TitleBarRect();
+            const float button = w->TitleBarHeight - 2 * style.FramePadding.y;
+            d.click(app, ImVec2(bar.Max.x - style.FramePadding.x - button / 2,
+                                (bar.Min.y + bar.Max.y) / 2));
+            d.frame(app);
+        } else {
+            click_button("閉じる");
+        }
+        EXPECT_FALSE(app.show_search) << by_title_bar;
+        EXPECT_EQ(trace::find("window", "行を検索"), nullptr);
+        EXPECT_FALSE(hit_outlined());
+        EXPECT_FALSE(app.current_hit.has_value());
+        EXPECT_TRUE(app.search_hits.empty());
+        EXPECT_FALSE(app.navigating_hits);
+        EXPECT_EQ(app.hit_index, 0u);
+        EXPECT_EQ(app.last_search_query, "");
+        EXPECT_EQ(app.search_query, "abc");
+        EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{1}));  // the last visited hit's row
+    }
+}
+
+TEST_F(SearchFixture, HoldingEnterStepsInEachFrameWithAPress) {
+    open_from_toolbar();
+    type("abc");
+    const ImGuiIO& io = ImGui::GetIO();
+    ASSERT_FLOAT_EQ(io.KeyRepeatDelay, 0.275f);
+    ASSERT_FLOAT_EQ(io.KeyRepeatRate, 0.05f);
+    d.key(ImGuiKey_Enter, true);
+    // Frames 0.1 apart: the press at 0, no repeat until 0.275, then one or more repeats
+    // in each frame, which count once.
+    std::vector<std::size_t> positions;
+    for (int i = 0; i < 5; ++i) {
+        d.frame(app, i == 0 ? 1.0f / 60 : 0.1f);
+        positions.push_back(app.navigating_hits ? app.hit_index + 1 : 0);
+    }
+    d.key(ImGuiKey_Enter, false);
+    d.frame(app);
+    EXPECT_EQ(positions, (std::vector<std::size_t>{1, 1, 1, 2, 3}));
+}
+
+TEST_F(SearchFixture, DeleteAndSelectAllWhileTheFieldHasTheFocus) {
+    open_from_toolbar();
+    type("abc");
+    tap(ImGuiKey_Enter);
+    ASSERT_TRUE(field_has_focus());
+    // The caret stands at the end: Delete leaves the query and asks about the selected row.
+    tap(ImGuiKey_Delete);
+    EXPECT_EQ(app.search_query, "abc");
+    ASSERT_EQ(fake::state().boxes.size(), 1u);
+    EXPECT_EQ(fake::state().boxes[0].text, "選択した 1 行を削除しますか？");
+    // Ctrl+A selects the shown rows, not the field's text: the next letter is added to it.
+    tap(ImGuiKey_A, ImGuiMod_Ctrl);
+    EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{0, 1, 2, 3}));
+    type("d");
+    EXPECT_EQ(app.search_query, "abcd");
+    // Delete before the last letter removes it; the changed query empties the selection
+    // before the command runs, which then finds no row to delete.
+    tap(ImGuiKey_Backspace);
+    tap(ImGuiKey_Enter);
+    ASSERT_EQ(app.selected_rows, (std::set<std::size_t>{0}));
+    tap(ImGuiKey_LeftArrow);
+    tap(ImGuiKey_Delete);
+    EXPECT_EQ(app.search_query, "ab");
+    ASSERT_EQ(fake::state().boxes.size(), 2u);
+    EXPECT_EQ(fake::state().boxes[1].text, "削除する行を選択してください！");
+}
+
+// The second bar's font-size field is drawn before the search window in every frame.
+TEST_F(SearchFixture, TheFieldTakesTheFocusBackFromTheFontSizeField) {
+    open_from_toolbar();
+    // Moved off the bands, which it covers where it opens.
+    ImGui::SetWindowPos("###search_window", ImVec2(600, 300));
+    d.frames(app, 2);
+    const trace::Drawn* size_field = trace::find("field", app.font_size_text);
+    ASSERT_NE(size_field, nullptr);
+    d.mouse_move(centre(size_field));
+    d.frame(app);
+    d.mouse_button(0, true);
+    d.frame(app);  // the click gives the font-size field the focus
+    EXPECT_FALSE(field_has_focus());
+    d.mouse_button(0, false);
+    d.frame(app);  // with the button up the query field asks for it back
+    d.frame(app);
+    EXPECT_TRUE(field_has_focus());
+    d.chars("5");
+    d.frames(app, 2);
+    EXPECT_EQ(app.font_size_text, "12");
+    EXPECT_EQ(app.font_size, 12.0f);
+    EXPECT_EQ(app.search_query, "5");
+    EXPECT_TRUE(field_has_focus());
+}
+
+TEST_F(SearchFixture, SizesFollowTheFontSize) {
+    struct Case {
+        float size;
+        float field_height;
+    };
+    for (Case c : {Case{12, 28}, Case{24, 38}}) {
+        app.font_size = c.size;
+        d.frame(app);
+        open_from_toolbar();
+        ASSERT_NE(field(), nullptr);
+        EXPECT_FLOAT_EQ(field()->max.y - field()->min.y, c.field_height);
+        const trace::Drawn* prompt = trace::find("label", "検索するテキストを入力してください：");
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(prompt->size, c.size);
+        EXPECT_EQ(prompt->color, palette::text_primary);
+        const trace::Drawn* hits = trace::find("label", "0 件");
+        ASSERT_NE(hits, nullptr);
+        EXPECT_EQ(hits->size, c.size);
+        EXPECT_EQ(hits->color, palette::text_secondary);
+        EXPECT_EQ(trace::find("button", "閉じる")->size, c.size);
+        click_button("閉じる");
+    }
+}
+
+TEST_F(SearchFixture, AMovedWindowKeepsItsPlace) {
+    open_from_toolbar();
+    const trace::Drawn* window = trace::find("window", "行を検索");
+    ASSERT_NE(window, nullptr);
+    const ImVec2 grab(window->min.x + 40, window->min.y + 8);
+    d.mouse_move(grab);
+    d.frame(app);
+    d.mouse_button(0, true);
+    d.frame(app);
+    d.mouse_move(ImVec2(grab.x + 200, grab.y + 150));
+    d.frames(app, 2);
+    d.mouse_button(0, false);
+    d.frame(app);
+    click_button("閉じる");
+    open_from_toolbar();
+    window = trace::find("window", "行を検索");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FLOAT_EQ(window->min.x, 12 + 200);
+    EXPECT_FLOAT_EQ(window->min.y, 8 + 150);
+}
+
+}  // namespace
+}  // namespace mireldon

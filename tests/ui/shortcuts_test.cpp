@@ -1,0 +1,219 @@
+// The keyboard shortcuts through real frames of the toolkit: which keys append which
+// codes, what later widgets still see of them, and how they meet the rest of the window.
+#include "app/shortcuts.h"
+
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <vector>
+
+#include "app/app.h"
+#include "app/document.h"
+#include "support/fake_platform.h"
+#include "support/frame_driver.h"
+#include "ui/trace.h"
+
+namespace mireldon {
+namespace {
+
+void load_rows(App& app, std::vector<std::string> firsts) {
+    LoadedDocument doc;
+    doc.path = "/data/items.csv";
+    doc.encoding = FileEncoding::Utf8;
+    doc.header = {"a", "b"};
+    for (const std::string& f : firsts) doc.rows.push_back(Row::from_cells({f, "x"}));
+    apply_loaded_document(app, std::move(doc));
+}
+
+// Presses the keys (modifiers first), runs one frame, releases them and runs another.
+struct Keys {
+    std::vector<ImGuiKey> keys;
+};
+
+void press(test::FrameDriver& d, const Keys& k) {
+    for (ImGuiKey key : k.keys) d.key(key, true);
+}
+void release(test::FrameDriver& d, const Keys& k) {
+    for (auto it = k.keys.rbegin(); it != k.keys.rend(); ++it) d.key(*it, false);
+}
+
+// One frame of the shortcuts alone; the codes they appended, taken off the list.
+std::vector<Action> shortcut_frame(test::FrameDriver& d, App& app, float dt = 1.0f / 60.0f) {
+    std::vector<Action> out;
+    d.frame(
+        [&] {
+            handle_shortcuts(app);
+            out = std::move(app.actions);
+            app.actions.clear();
+        },
+        dt);
+    return out;
+}
+
+std::vector<Action> chord(test::FrameDriver& d, App& app, const Keys& k) {
+    press(d, k);
+    std::vector<Action> out = shortcut_frame(d, app);
+    release(d, k);
+    shortcut_frame(d, app);
+    return out;
+}
+
+constexpr ImGuiKey Ctrl = ImGuiMod_Ctrl, Shift = ImGuiMod_Shift, Alt = ImGuiMod_Alt;
+
+TEST(Shortcuts, KeysAndTheirCodes) {
+    struct Case {
+        Keys keys;
+        bool editing;
+        std::vector<Action> expected;
+    };
+    using A = Action;
+    const std::vector<Case> cases = {
+        {{{Ctrl, ImGuiKey_O}}, false, {A::Open}},
+        {{{Ctrl, Alt, ImGuiKey_O}}, false, {A::Open}},  // Alt is not looked at
+        {{{Ctrl, ImGuiKey_S}}, false, {A::Save}},
+        {{{Ctrl, Shift, ImGuiKey_S}}, false, {A::SaveAs}},  // and not Save as well
+        {{{Ctrl, ImGuiKey_Z}}, false, {A::Undo}},
+        {{{Ctrl, Shift, ImGuiKey_Z}}, false, {A::Undo}},  // a held Shift is accepted
+        {{{Ctrl, ImGuiKey_Y}}, false, {A::Redo}},
+        {{{Ctrl, ImGuiKey_C}}, false, {A::CopyText}},
+        {{{Ctrl, ImGuiKey_V}}, false, {A::PasteText}},
+        {{{Ctrl, ImGuiKey_A}}, false, {A::SelectAll}},
+        {{{ImGuiKey_Delete}}, false, {A::DeleteRows}},
+        {{{Ctrl, Shift, ImGuiKey_Delete}}, false, {A::DeleteRows}},  // whatever modifiers
+        {{{ImGuiKey_O}}, false, {}},                                 // no Ctrl
+        {{{Shift, ImGuiKey_S}}, false, {}},
+        // The first three also while a cell edit is open; the rest reach the editor.
+        {{{Ctrl, ImGuiKey_O}}, true, {A::Open}},
+        {{{Ctrl, ImGuiKey_S}}, true, {A::Save}},
+        {{{Ctrl, Shift, ImGuiKey_S}}, true, {A::SaveAs}},
+        {{{Ctrl, ImGuiKey_Z}}, true, {}},
+        {{{Ctrl, ImGuiKey_Y}}, true, {}},
+        {{{Ctrl, ImGuiKey_C}}, true, {}},
+        {{{Ctrl, ImGuiKey_V}}, true, {}},
+        {{{Ctrl, ImGuiKey_A}}, true, {}},
+        {{{ImGuiKey_Delete}}, true, {}},
+    };
+    fake::reset();
+    test::FrameDriver d;
+    for (const Case& c : cases) {
+        for (bool in_editor_window : {false, true}) {
+            App app = new_app();
+            load_rows(app, {"1", "2"});
+            app.selected_rows = {1};
+            if (c.editing) (in_editor_window ? app.editor_edit : app.inline_edit) = CellEdit{};
+            EXPECT_EQ(chord(d, app, c.keys), c.expected)
+                << "case " << (&c - cases.data()) << (in_editor_window ? " editor window" : "");
+        }
+    }
+}
+
+TEST(Shortcuts, DeleteNeedsASelection) {
+    fake::reset();
+    test::FrameDriver d;
+    App app = new_app();
+    load_rows(app, {"1"});
+    EXPECT_EQ(chord(d, app, {{ImGuiKey_Delete}}), std::vector<Action>{});
+}
+
+// Taken presses are gone for everything drawn later in the frame; Delete stays.
+TEST(Shortcuts, TakenPressesAreHiddenFromLaterWidgets) {
+    fake::reset();
+    test::FrameDriver d;
+    App app = new_app();
+    load_rows(app, {"1"});
+    app.selected_rows = {0};
+    struct Case {
+        ImGuiKey key;
+        bool seen_later;
+    };
+    for (Case c : {Case{ImGuiKey_A, false}, Case{ImGuiKey_Z, false}, Case{ImGuiKey_S, false},
+                   Case{ImGuiKey_Delete, true}}) {
+        d.key(Ctrl, true);
+        d.key(c.key, true);
+        bool seen = true;
+        d.frame([&] {
+            handle_shortcuts(app);
+            seen = ImGui::IsKeyPressed(c.key);
+            app.actions.clear();
+        });
+        d.key(c.key, false);
+        d.key(Ctrl, false);
+        shortcut_frame(d, app);
+        EXPECT_EQ(seen, c.seen_later) << ImGui::GetKeyName(c.key);
+    }
+}
+
+// A frame carries at most one press of a key from the toolkit (faster presses go on to
+// the following frames) plus the auto-repeats of a held key: one code per frame.
+TEST(Shortcuts, OneCodePerFrameHowEverManyPresses) {
+    fake::reset();
+    test::FrameDriver d;
+    App app = new_app();
+    d.key(Ctrl, true);
+    d.key(ImGuiKey_Z, true);
+    d.key(ImGuiKey_Z, false);
+    d.key(ImGuiKey_Z, true);
+    d.key(ImGuiKey_Z, false);
+    EXPECT_EQ(shortcut_frame(d, app), std::vector<Action>{Action::Undo});
+    std::vector<Action> later;
+    for (int i = 0; i < 4; ++i) {
+        std::vector<Action> a = shortcut_frame(d, app);
+        later.insert(later.end(), a.begin(), a.end());
+    }
+    EXPECT_EQ(later, std::vector<Action>{Action::Undo});  // the second press, frames later
+
+    // Held: the first press, then the repeats; a long frame holding several repeats
+    // still appends one code.
+    d.key(ImGuiKey_Z, true);
+    EXPECT_EQ(shortcut_frame(d, app), std::vector<Action>{Action::Undo});
+    EXPECT_EQ(shortcut_frame(d, app, 0.1f), std::vector<Action>{});
+    const float rate = ImGui::GetIO().KeyRepeatRate;
+    EXPECT_EQ(shortcut_frame(d, app, 1.0f), std::vector<Action>{Action::Undo});
+    EXPECT_GE(ImGui::GetKeyPressedAmount(ImGuiKey_Z, ImGui::GetIO().KeyRepeatDelay, rate), 2);
+    EXPECT_EQ(shortcut_frame(d, app, rate), std::vector<Action>{Action::Undo});
+    d.key(ImGuiKey_Z, false);
+    d.key(Ctrl, false);
+    EXPECT_EQ(shortcut_frame(d, app), std::vector<Action>{});
+}
+
+// The whole window: the shortcuts stand before what the toolbar appends in the same frame.
+TEST(Shortcuts, AShortcutRunsBeforeAToolbarClick) {
+    fake::reset();
+    test::FrameDriver d;
+    App app = create_app(d.context(), {"mireldon"}, std::nullopt);
+    load_rows(app, {"1", "2", "3"});
+    d.frame(app);
+    const trace::Drawn* del = trace::find("button", "🗑  選択行を削除");
+    ASSERT_NE(del, nullptr);
+    d.mouse_move(ImVec2((del->min.x + del->max.x) / 2, (del->min.y + del->max.y) / 2));
+    d.frame(app);
+    d.mouse_button(0, true);
+    d.frame(app);
+    // Ctrl+A with the release: SelectAll runs first, so the delete button's command
+    // finds three rows selected and asks.
+    d.key(Ctrl, true);
+    d.key(ImGuiKey_A, true);
+    d.mouse_button(0, false);
+    d.frame(app);
+    ASSERT_EQ(fake::state().boxes.size(), 1u);
+    EXPECT_EQ(fake::state().boxes[0].text, "選択した 3 行を削除しますか？");
+}
+
+// Delete is judged on the selection from before the frame's SelectAll.
+TEST(Shortcuts, SelectAllAndDeleteInOneFrame) {
+    fake::reset();
+    test::FrameDriver d;
+    App app = create_app(d.context(), {"mireldon"}, std::nullopt);
+    load_rows(app, {"1", "2"});
+    d.frame(app);
+    d.key(Ctrl, true);
+    d.key(ImGuiKey_A, true);
+    d.key(ImGuiKey_Delete, true);
+    d.frame(app);
+    EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{0, 1}));
+    EXPECT_TRUE(fake::state().boxes.empty());
+    EXPECT_EQ(app.rows.size(), 2u);
+}
+
+}  // namespace
+}  // namespace mireldon
