@@ -109,6 +109,7 @@ bool string_field(const char* id, std::string& text, ImVec2 box, ImVec2 padding)
     ImGui::InputTextEx(id, nullptr, text.data(), static_cast<int>(text.capacity()) + 1, box,
                        ImGuiInputTextFlags_CallbackResize, resize_string, &text);
     ImGui::PopStyleVar();
+    text_field_outline();
     return ImGui::IsItemDeactivated();
 }
 

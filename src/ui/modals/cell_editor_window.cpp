@@ -11,6 +11,7 @@
 #include "ui/modals/dialogs.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
@@ -98,6 +99,7 @@ void cell_editor_text_area(CellEdit& edit, float s, float height) {
     ImGui::InputTextMultiline("##cell_editor_text", edit.text.data(), edit.text.capacity() + 1,
                               size, ImGuiInputTextFlags_CallbackResize, resize_callback,
                               &edit.text);
+    text_field_outline();
     trace::record("editor_text", edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), s,
                   palette::text_primary);
     ImGui::PopStyleColor();

@@ -54,6 +54,7 @@ bool query_field(App& app, float font_size, float field_height) {
     ImGui::InputText(query_field_id, app.search_query.data(), app.search_query.capacity() + 1,
                      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways,
                      text_field_callback, &field);
+    text_field_outline();
     trace::record("field", app.search_query, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
                   font_size, palette::text_primary);
     ImGui::PopStyleVar();
