@@ -1,6 +1,7 @@
 #include "bench_document.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -30,6 +31,15 @@ LoadResult load_document(const std::filesystem::path& path, const LoadOptions& o
     worker.join();
     if (!result) return std::string("the worker ended without a result");
     return std::move(*result);
+}
+
+std::optional<LoadedDocument> load_or_report(const std::filesystem::path& path) {
+    LoadResult loaded = load_document(path);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+        std::printf("load failed: %s\n", error->c_str());
+        return std::nullopt;
+    }
+    return std::move(std::get<LoadedDocument>(loaded));
 }
 
 bool reset_peak_memory() {

@@ -221,12 +221,9 @@ int main(int argc, char** argv) {
 
     std::filesystem::path path = cached_product_list(max_rows, FileEncoding::Utf8);
     auto start = std::chrono::steady_clock::now();
-    LoadResult loaded = load_document(path);
-    if (auto* error = std::get_if<std::string>(&loaded)) {
-        std::printf("load failed: %s\n", error->c_str());
-        return 1;
-    }
-    const LoadedDocument& doc = std::get<LoadedDocument>(loaded);
+    std::optional<LoadedDocument> loaded = load_or_report(path);
+    if (!loaded) return 1;
+    const LoadedDocument& doc = *loaded;
     if (doc.rows.size() < max_rows) {
         std::printf("the file holds only %zu rows\n", doc.rows.size());
         return 1;

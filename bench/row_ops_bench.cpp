@@ -144,13 +144,10 @@ int main(int argc, char** argv) {
     }
     std::filesystem::path path = cached_product_list(rows, FileEncoding::Utf8);
     auto start = std::chrono::steady_clock::now();
-    LoadResult loaded = load_document(path);
-    if (auto* error = std::get_if<std::string>(&loaded)) {
-        std::printf("load failed: %s\n", error->c_str());
-        return 1;
-    }
+    std::optional<LoadedDocument> loaded = load_or_report(path);
+    if (!loaded) return 1;
     App app = new_app();
-    apply_loaded_document(app, std::move(std::get<LoadedDocument>(loaded)));
+    apply_loaded_document(app, std::move(*loaded));
     std::printf("row_ops_bench: %s (%zu rows) loaded in %.1f s; median of the runs\n\n",
                 path.filename().c_str(), app.rows.size(), seconds_since(start));
     bench_copy_text(app, runs);

@@ -128,12 +128,9 @@ int bench_rows(std::uint64_t rows, const std::vector<std::string>& queries, int 
                int python_runs, bool with_python) {
     std::filesystem::path path = cached_product_list(rows, FileEncoding::Utf8);
     auto start = std::chrono::steady_clock::now();
-    LoadResult loaded = load_document(path);
-    if (auto* error = std::get_if<std::string>(&loaded)) {
-        std::printf("load failed: %s\n", error->c_str());
-        return 1;
-    }
-    const LoadedDocument& doc = std::get<LoadedDocument>(loaded);
+    std::optional<LoadedDocument> loaded = load_or_report(path);
+    if (!loaded) return 1;
+    const LoadedDocument& doc = *loaded;
     std::vector<std::size_t> column_order(doc.header.size());
     std::iota(column_order.begin(), column_order.end(), std::size_t{0});
     const std::size_t cells = doc.rows.size() * doc.header.size();
