@@ -318,7 +318,14 @@ fs::path publish_backup(const fs::path& temp, const fs::path& dir, const std::st
         if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
             // A file system without the flag: a link fails just as surely on a taken name.
             r = ::link(temp.c_str(), name.c_str());
-            if (r == 0) ::unlink(temp.c_str());
+            if (r == 0) {
+                ::unlink(temp.c_str());
+            } else if (errno == EPERM || errno == EOPNOTSUPP) {
+                // Nor links: a look first, which only a save racing this one can outrun.
+                struct stat st {};
+                if (::lstat(name.c_str(), &st) == 0) continue;
+                r = ::rename(temp.c_str(), name.c_str());
+            }
         }
         if (r == 0) return name;
         if (errno != EEXIST) return {};
