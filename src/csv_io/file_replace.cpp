@@ -1,6 +1,5 @@
 #include "csv_io/file_replace.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -9,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -142,8 +140,10 @@ int create_temp(const fs::path& dir, const fs::path& file, mode_t mode, fs::path
 bool is_temp_name(std::string_view name, std::string_view lead) {
     if (name.size() != lead.size() + kRandomLength + kTempSuffix.size()) return false;
     if (name.substr(0, lead.size()) != lead || !name.ends_with(kTempSuffix)) return false;
+    // The letters random_part draws from, whatever the locale says a letter is.
     for (char c : name.substr(lead.size(), kRandomLength))
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
     return true;
 }
 
