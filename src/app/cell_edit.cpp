@@ -53,9 +53,9 @@ void preview_edit(App& app) {
     }
 }
 
-void close_pending_edits(App& app) {
-    app.inline_edit.reset();
-    app.editor_edit.reset();
+void write_back_pending_edits(App& app) {
+    commit_inline_edit(app);
+    commit_editor_edit(app);
 }
 
 }  // namespace mireldon

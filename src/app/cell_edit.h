@@ -23,9 +23,10 @@ void cancel_editor_edit(App& app);
 // edit stays open.
 void preview_edit(App& app);
 
-// An edit names its cell by row index and visible position, which name another cell once
-// rows are inserted or removed or the visible columns change: every command that does so
-// calls this, which closes both pending edits without writing them.
-void close_pending_edits(App& app);
+// Takes both open edits out of their slots and commits them, the in-grid one first, as a
+// save does. An edit names its cell by row index and visible position, which name another
+// cell once rows come or go or the visible columns change: every command that does so
+// calls this first, so typed text is kept and the change is one more undo step after it.
+void write_back_pending_edits(App& app);
 
 }  // namespace mireldon

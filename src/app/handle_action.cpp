@@ -18,12 +18,14 @@ void open_file(App& app) {
     if (path) start_load(app, std::move(*path));
 }
 
+// An open edit counts as the newest change: it is written back first, so Undo takes back
+// the typed text (Redo brings it again) and Redo, like any change after an undo, finds
+// nothing ahead of it. A step restores whole rows and would leave an open edit naming a
+// cell whose text it no longer holds.
 void step_history(App& app, bool back) {
-    const std::size_t rows_before = app.rows.size();
+    write_back_pending_edits(app);
     bool moved = back ? undo(app.history, app.header, app.rows) : redo(app.history, app.header, app.rows);
     if (!moved) return;
-    // A step that takes rows away or brings them back moves the cells the edits name.
-    if (app.rows.size() != rows_before) close_pending_edits(app);
     app.selected_rows.clear();
     update_status_line(app);
 }
@@ -40,7 +42,7 @@ void apply_columns(App& app) {
         if (app.column_checks[i]) order.push_back(i);
     if (!order.empty()) {
         // The edits name their cells by visible position.
-        if (order != app.column_order) close_pending_edits(app);
+        if (order != app.column_order) write_back_pending_edits(app);
         app.column_order = std::move(order);
         app.column_widths.clear();
         app.widths_dirty = true;

@@ -4,10 +4,29 @@
 
 #include "app/crash_handler.h"
 #include "app/document.h"
+#include "csv_io/file_replace.h"
 #include "csv_io/load_worker.h"
+#include "model/lossy_text.h"
 #include "platform/platform.h"
 
 namespace mireldon {
+
+namespace {
+
+// A save stopped while it wrote the file in place may have left it cut or mixed; the
+// backup it left holds the bytes from before.
+void tell_interrupted_saves(const std::filesystem::path& file) {
+    std::vector<std::filesystem::path> backups = interrupted_save_backups(file);
+    if (backups.empty()) return;
+    std::string text =
+        "このファイルの保存が途中で中断されたことがあります。内容が不完全な場合は、"
+        "保存前の内容をバックアップから取り戻せます。";
+    for (const std::filesystem::path& b : backups)
+        text += "\n元の内容のバックアップ：" + display_path(b);
+    platform::message_box("保存の中断", text, platform::BoxLevel::Info, platform::BoxButtons::Ok);
+}
+
+}  // namespace
 
 void start_load(App& app, std::filesystem::path path) {
     auto [tx, rx] = make_channel<LoadMessage>();
@@ -54,6 +73,7 @@ void poll_load(App& app) {
     std::size_t count = doc.rows.size();
     apply_loaded_document(app, std::move(doc));
     show_toast(app, std::to_string(count) + " 行を読み込みました");
+    tell_interrupted_saves(*app.current_path);
 }
 
 }  // namespace mireldon

@@ -31,7 +31,6 @@ Rows collect_selected(const App& app) {
 // removing them one by one from the highest index down, without moving the tail once per row.
 void remove_selected(App& app) {
     Rows& rows = app.rows;
-    const std::size_t before = rows.size();
     auto next = app.selected_rows.begin();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -45,8 +44,6 @@ void remove_selected(App& app) {
     rows.resize(kept);
     app.selected_rows.clear();
     app.anchor_row.reset();
-    // An open edit names its cell by row index, which now names another row.
-    if (rows.size() != before) close_pending_edits(app);
 }
 
 void record_row_change(App& app) {
@@ -79,6 +76,7 @@ void copy_rows(App& app) {
 
 void cut_rows(App& app) {
     if (app.selected_rows.empty()) return warn("切り取る行を選択してください！");
+    write_back_pending_edits(app);  // before the copy, so the cut rows carry the typed text
     app.row_clipboard = collect_selected(app);
     app.clipboard_from_cut = true;
     remove_selected(app);
@@ -92,6 +90,7 @@ void paste_rows(App& app) {
             "クリップボードに行データがありません！先に「行をコピー」または「行を切り取り」を実行し"
             "てください。");
     if (app.selected_rows.empty()) return warn("貼り付け先の行を選択してください！");
+    write_back_pending_edits(app);
     // A selection from a stale search hit can lie beyond the last row: the rows then go
     // to the end of the table.
     const std::size_t after = *app.selected_rows.rbegin() + 1;
@@ -102,7 +101,6 @@ void paste_rows(App& app) {
     for (const Row& r : app.row_clipboard) pasted.push_back(r.resized(app.header.size()));
     app.rows.insert(app.rows.begin() + static_cast<std::ptrdiff_t>(at),
                     std::make_move_iterator(pasted.begin()), std::make_move_iterator(pasted.end()));
-    close_pending_edits(app);  // the rows after the insert moved
     if (app.clipboard_from_cut) {
         app.row_clipboard.clear();
         app.clipboard_from_cut = false;
@@ -118,6 +116,8 @@ void delete_rows(App& app) {
     if (platform::message_box("削除の確認", question, platform::BoxLevel::Info,
                               platform::BoxButtons::YesNo) != platform::BoxAnswer::Yes)
         return;
+    // Only now: a No keeps the edits open as they were.
+    write_back_pending_edits(app);
     remove_selected(app);
     record_row_change(app);
     show_toast(app, std::to_string(count) + " 行を削除しました");

@@ -28,10 +28,7 @@ void fail(const std::string& reason) {
 
 void save_document(App& app, bool save_as) {
     // Open edits are written back first, whatever happens afterwards.
-    if (auto edit = std::exchange(app.inline_edit, std::nullopt))
-        commit_cell_edit(app, std::move(*edit));
-    if (auto edit = std::exchange(app.editor_edit, std::nullopt))
-        commit_cell_edit(app, std::move(*edit));
+    write_back_pending_edits(app);
 
     if (app.header.empty()) return warn("保存するデータがありません！");
     if (!app.encoding)

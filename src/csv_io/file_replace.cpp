@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,8 +29,16 @@ namespace fs = std::filesystem;
 constexpr int kNameTries = 100;
 // Links followed before giving up, as the kernel does.
 constexpr int kMaxLinks = 40;
-// Bytes of the file's name kept in the temporary and backup names.
+// Bytes of the file's name kept in the temporary names.
 constexpr std::size_t kNamePrefix = 64;
+// A backup's visible name: the file's name (cut only where the folder's limit of 255 bytes
+// a name needs it), this mark, and "-2", "-3"... when one is there already. It sorts next
+// to the file.
+constexpr std::string_view kBackupMark = ".mireldon-backup";
+constexpr std::size_t kBackupNameRoom = 255 - kBackupMark.size() - 4;
+// The random part of a temporary name and its suffix.
+constexpr std::size_t kRandomLength = 6;
+constexpr std::string_view kTempSuffix = ".tmp";
 constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
 // Pieces of bytes already in memory handed to the writer.
 constexpr std::size_t kChunk = std::size_t{4} << 20;
@@ -81,9 +92,9 @@ fs::path folder_of(const fs::path& p) {
 }
 
 // The first bytes of a name, never cut inside a UTF-8 sequence.
-std::string name_prefix(const std::string& name) {
-    if (name.size() <= kNamePrefix) return name;
-    std::size_t end = kNamePrefix;
+std::string name_prefix(const std::string& name, std::size_t limit = kNamePrefix) {
+    if (name.size() <= limit) return name;
+    std::size_t end = limit;
     // A sequence has at most three continuation bytes; a longer run is not UTF-8 anyway.
     for (int back = 0; back < 3 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80; ++back)
         --end;
@@ -96,20 +107,64 @@ std::string random_part() {
     std::random_device rd;
     std::uniform_int_distribution<int> pick(0, sizeof kChars - 2);
     std::string s;
-    for (int i = 0; i < 6; ++i) s += kChars[pick(rd)];
+    for (std::size_t i = 0; i < kRandomLength; ++i) s += kChars[pick(rd)];
     return s;
 }
 
-// Creates a new file "{lead}{name prefix}.{random}{suffix}" in `dir`; -1 with errno set.
-int create_unique(const fs::path& dir, const fs::path& name_of, const char* lead,
-                  const char* suffix, mode_t mode, fs::path& created) {
-    std::string prefix = name_prefix(name_of.filename().native());
+// The lead of the temporary files made for a file: ".{name prefix}.".
+std::string temp_lead(const fs::path& file) {
+    return "." + name_prefix(file.filename().native()) + ".";
+}
+
+// Creates a new temporary file "{lead}{random}.tmp" in `dir` for `file`, locked for as long
+// as it is open, so that a save of the same file clearing leftovers passes it by; -1 with
+// errno set.
+int create_temp(const fs::path& dir, const fs::path& file, mode_t mode, fs::path& created) {
+    const std::string lead = temp_lead(file);
     for (int i = 0; i < kNameTries; ++i) {
-        created = dir / (lead + prefix + "." + random_part() + suffix);
+        created = dir / (lead + random_part() + std::string(kTempSuffix));
         int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd < 0) {
+            if (errno != EEXIST) return -1;
+            continue;
+        }
+        struct stat st {};
+        // Another save may have taken it for a leftover before the lock: then it is gone.
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        ::close(fd);
     }
+    errno = EEXIST;
     return -1;
+}
+
+bool is_temp_name(std::string_view name, std::string_view lead) {
+    if (name.size() != lead.size() + kRandomLength + kTempSuffix.size()) return false;
+    if (name.substr(0, lead.size()) != lead || !name.ends_with(kTempSuffix)) return false;
+    // The letters random_part draws from, whatever the locale says a letter is.
+    for (char c : name.substr(lead.size(), kRandomLength))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+// Removes the temporary files that killed saves of `file` left in `dir`: those of this
+// program's pattern that no running save holds locked.
+void clear_leftovers(const fs::path& dir, const fs::path& file) {
+    const std::string lead = temp_lead(file);
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (!is_temp_name(p.filename().native(), lead)) continue;
+        Fd fd(::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat held {};
+        struct stat named {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a save is writing it
+        // Still the file that was locked, not one made under the name meanwhile.
+        if (::lstat(p.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            ::unlink(p.c_str());
+    }
 }
 
 // Writes each chunk as it comes and asks the kernel to start putting it on the disk at
@@ -196,8 +251,8 @@ bool takes_identity(int fd, const fs::path& old_path, const struct stat& old) {
 }
 
 // The folder for backups that cannot lie beside their file: $XDG_CACHE_HOME/mireldon, else
-// ~/.cache/mireldon, created for the user alone when missing.
-std::optional<fs::path> backup_folder() {
+// ~/.cache/mireldon.
+std::optional<fs::path> cache_folder() {
     fs::path base;
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
         base = xdg;
@@ -210,37 +265,117 @@ std::optional<fs::path> backup_folder() {
         }
         base = fs::path(home) / ".cache";
     }
+    return base / "mireldon";
+}
+
+// The cache folder, created for the user alone when missing.
+std::optional<fs::path> made_cache_folder() {
+    std::optional<fs::path> dir = cache_folder();
+    if (!dir) return std::nullopt;
     std::error_code ec;
-    fs::path dir = base / "mireldon";
-    fs::create_directories(base, ec);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    fs::create_directories(dir->parent_path(), ec);
+    if (::mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
     return dir;
 }
 
-// Copies the old bytes to a new backup file (only the saver may read it) and flushes it.
-// 0 or the error number; `backup` is empty when none could be created.
-int write_backup(int from, const fs::path& file, fs::path& backup) {
-    Fd out(create_unique(folder_of(file), file, ".", ".bak", 0600, backup));
-    if (out.get() < 0) {
-        std::optional<fs::path> dir = backup_folder();
-        if (dir) out.reset(create_unique(*dir, file, "", ".bak", 0600, backup));
-        if (out.get() < 0) {
-            backup.clear();
-            return errno ? errno : EACCES;
+// What a backup's name starts with. Beside the file its name ties it to the file; in the
+// cache folder, files of one name from many folders meet, so the name also carries a hash
+// of the file's whole path.
+std::string backup_key(const fs::path& file, bool in_cache) {
+    const std::string name = file.filename().native();
+    if (!in_cache) return name_prefix(name, kBackupNameRoom);
+    std::error_code ec;
+    fs::path whole = fs::canonical(file, ec);
+    if (ec) whole = fs::absolute(file, ec).lexically_normal();
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (unsigned char c : whole.native()) hash = (hash ^ c) * 1099511628211u;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return name_prefix(name, kBackupNameRoom - 17) + "." + hex;
+}
+
+std::string backup_name(const std::string& key, int number) {
+    std::string name = key + std::string(kBackupMark);
+    if (number > 1) name += "-" + std::to_string(number);
+    return name;
+}
+
+// Whether `name` is a backup name of `key`, numbered or not.
+bool is_backup_name(std::string_view name, std::string_view key) {
+    const std::string first = std::string(key) + std::string(kBackupMark);
+    if (name == first) return true;
+    if (!name.starts_with(first + "-") || name.size() == first.size() + 1) return false;
+    std::string_view digits = name.substr(first.size() + 1);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Gives the finished backup in `temp` its visible name in `dir`, never over another file.
+// Empty when no name could be taken.
+fs::path publish_backup(const fs::path& temp, const fs::path& dir, const std::string& key) {
+    for (int number = 1; number <= kNameTries; ++number) {
+        fs::path name = dir / backup_name(key, number);
+        int r = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+        if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the flag: a link fails just as surely on a taken name.
+            r = ::link(temp.c_str(), name.c_str());
+            if (r == 0) {
+                ::unlink(temp.c_str());
+            } else if (errno == EPERM || errno == EOPNOTSUPP) {
+                // Nor links: a look first, which only a save racing this one can outrun.
+                struct stat st {};
+                if (::lstat(name.c_str(), &st) == 0) continue;
+                r = ::rename(temp.c_str(), name.c_str());
+            }
         }
+        if (r == 0) return name;
+        if (errno != EEXIST) return {};
     }
+    return {};
+}
+
+// Copies the old bytes to a new backup file (only the saver may read it), flushes it and
+// only then gives it its visible name, so a backup that can be seen is always whole.
+// 0, the error number, or -1 when no file could be made anywhere; `backup` is the visible
+// name, `folder` where it went.
+int write_backup(int from, const fs::path& file, fs::path& backup, fs::path& folder) {
+    backup.clear();
+    fs::path temp;
+    folder = folder_of(file);
+    bool in_cache = false;
+    Fd out(create_temp(folder, file, 0600, temp));
+    if (out.get() < 0) {
+        std::optional<fs::path> dir = made_cache_folder();
+        if (dir) out.reset(create_temp(*dir, file, 0600, temp));
+        if (out.get() < 0) return -1;
+        folder = *dir;
+        in_cache = true;
+    }
+    auto fail = [&](int err) {
+        out.reset();
+        ::unlink(temp.c_str());
+        return err;
+    };
     auto buffer = std::make_unique<char[]>(kCopyBuffer);
     for (off_t at = 0;;) {
         ssize_t n = ::pread(from, buffer.get(), kCopyBuffer, at);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
+        if (n < 0) return fail(errno);
         if (n == 0) break;
         if (int err = write_all(out.get(), {buffer.get(), static_cast<std::size_t>(n)}, ::write))
-            return err;
+            return fail(err);
         at += n;
     }
-    if (::fsync(out.get()) != 0) return errno;
-    return out.close();
+    if (::fsync(out.get()) != 0) return fail(errno);
+    fs::path shown = publish_backup(temp, folder, backup_key(file, in_cache));
+    if (shown.empty()) return fail(errno ? errno : EEXIST);
+    if (int closed = out.close(); closed != 0) {
+        ::unlink(shown.c_str());
+        return closed;
+    }
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    backup = std::move(shown);
+    return 0;
 }
 
 // The normal way: a new file beside the old, renamed over it once complete.
@@ -256,12 +391,16 @@ std::optional<std::string> write_through_temp(Fd& fd, const fs::path& temp, cons
     if (writer.error != 0) return fail(os_error_text(writer.error));
     if (made) return fail(*made);
     if (::fsync(fd.get()) != 0) return fail(os_error_text(errno));
+    // The lock goes with the last descriptor: it stays held until the file has its name.
+    Fd lock(::dup(fd.get()));
     if (int closed = fd.close(); closed != 0) return fail(os_error_text(closed));
     if (::rename(temp.c_str(), dest.c_str()) != 0) return fail(os_error_text(errno));
+    lock.reset();
 
     // Make the rename itself durable; the new file is complete either way.
     Fd dir(::open(folder_of(dest).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
+    clear_leftovers(folder_of(dest), dest);
     return std::nullopt;
 }
 
@@ -281,10 +420,9 @@ std::optional<std::string> write_in_place(const fs::path& dest, const fs::path& 
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return os_error_text(errno);
 
-    fs::path backup;
-    if (int err = write_backup(fd.get(), dest, backup)) {
-        if (backup.empty()) return cannot_create(target);
-        ::unlink(backup.c_str());
+    fs::path backup, backup_dir;
+    if (int err = write_backup(fd.get(), dest, backup, backup_dir)) {
+        if (err < 0) return cannot_create(target);
         return os_error_text(err);
     }
     // Room for the longer file before any old byte is overwritten, where the file system
@@ -312,10 +450,28 @@ std::optional<std::string> write_in_place(const fs::path& dest, const fs::path& 
     if (::fsync(fd.get()) != 0) return fail(errno);
     if (int closed = fd.close(); closed != 0) return fail(closed);
     ::unlink(backup.c_str());
+    clear_leftovers(folder_of(dest), dest);
+    if (backup_dir != folder_of(dest)) clear_leftovers(backup_dir, dest);
     return std::nullopt;
 }
 
 }  // namespace
+
+std::vector<fs::path> interrupted_save_backups(const fs::path& file) {
+    std::vector<fs::path> found;
+    std::optional<fs::path> resolved = resolve_links(file);
+    if (!resolved) return found;
+    auto look = [&](const fs::path& dir, bool in_cache) {
+        const std::string key = backup_key(*resolved, in_cache);
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            if (is_backup_name(it->path().filename().native(), key)) found.push_back(it->path());
+    };
+    look(folder_of(*resolved), false);
+    if (std::optional<fs::path> cache = cache_folder()) look(*cache, true);
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 std::optional<std::string> write_file_replacing(const fs::path& target, const ByteProducer& produce,
                                                 WriteFunction write_fn) {
@@ -340,7 +496,7 @@ std::optional<std::string> write_file_replacing(const fs::path& target, const By
     if (!exists || st.st_nlink == 1) {
         fs::path temp;
         // The mode 0666 lets the umask decide, as for any new file.
-        Fd fd(create_unique(folder_of(dest), dest, ".", ".tmp", 0666, temp));
+        Fd fd(create_temp(folder_of(dest), dest, 0666, temp));
         if (fd.get() < 0) {
             if (!exists) return cannot_create(target);
         } else if (!exists || takes_identity(fd.get(), dest, st)) {

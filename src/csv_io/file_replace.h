@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "csv_io/byte_sink.h"
 #include "csv_io/write_all.h"
@@ -35,8 +36,13 @@ using ByteProducer = std::function<std::optional<std::string>(const ByteSink& si
 // bytes are made once to check them and count them, the old bytes are copied to a backup
 // (beside the file when the folder allows it, else in $XDG_CACHE_HOME/mireldon/ or
 // ~/.cache/mireldon/), the new bytes overwrite the file, which is cut to their length and
-// flushed, and the backup is removed. When that write fails after it began, the backup
-// stays and the error text names it.
+// flushed, and the backup is removed. The backup is named "NAME.mireldon-backup" (then
+// "-2", "-3"...), in the cache folder "NAME.{hash of the path}.mireldon-backup", and gets
+// that name only once it is whole. When the write fails after it began, or the save is
+// killed, the backup stays; the error text names it, and interrupted_save_backups finds it.
+//
+// Temporary files are ".NAME.XXXXXX.tmp", locked while a save writes them; a successful
+// save removes those of its file that killed saves left and no save holds.
 //
 // Returns nullopt on success, else the error text: "ファイルを作成できません {path}" when
 // the file may not be written (access(2) for the effective user: for root, only a
@@ -48,6 +54,10 @@ using ByteProducer = std::function<std::optional<std::string>(const ByteSink& si
 std::optional<std::string> write_file_replacing(const std::filesystem::path& target,
                                                 const ByteProducer& produce,
                                                 WriteFunction write_fn = nullptr);
+
+// The backups that saves of `file` left because they were stopped while writing it in
+// place: beside it and in the cache folder, in name order.
+std::vector<std::filesystem::path> interrupted_save_backups(const std::filesystem::path& file);
 
 // The same for bytes already in memory.
 std::optional<std::string> write_file_replacing(const std::filesystem::path& target,

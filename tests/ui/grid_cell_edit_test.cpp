@@ -260,11 +260,12 @@ TEST(PreviewEdit, HtmlGoesToAPageAndAWebAddressToTheBrowser) {
     EXPECT_TRUE(app.editor_edit.has_value());
 }
 
-TEST(PendingEdits, ClosedWithoutWritingWhenTheVisibleColumnsChange) {
+// The edits are written by the columns they were opened with, before the new ones apply.
+TEST(PendingEdits, WrittenBackWhenTheVisibleColumnsChange) {
     struct Case {
         const char* what;
         std::vector<bool> checks;
-        bool closed;
+        bool written;
     };
     const std::vector<Case> cases = {
         {"a column hidden", {true, false, true, true}, true},
@@ -278,38 +279,37 @@ TEST(PendingEdits, ClosedWithoutWritingWhenTheVisibleColumnsChange) {
         app.inline_edit = CellEdit{"x", "b0", 0, 1, false};
         app.column_checks = c.checks;
         handle_action(app, Action::ApplyColumns);
-        EXPECT_EQ(app.editor_edit.has_value(), !c.closed) << c.what;
-        EXPECT_EQ(app.inline_edit.has_value(), !c.closed) << c.what;
-        // A later commit cannot reach another cell, and nothing was written.
+        EXPECT_EQ(app.editor_edit.has_value(), !c.written) << c.what;
+        EXPECT_EQ(app.inline_edit.has_value(), !c.written) << c.what;
+        EXPECT_EQ(app.history.entries.size(), c.written ? 3u : 1u) << c.what;
+        // Edits left open still name the cells they were opened on.
         handle_action(app, Action::CommitEditorEdit);
         handle_action(app, Action::CommitInlineEdit);
-        if (c.closed) {
-            EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a0", "b0", "c0", "d0"}})) << c.what;
-            EXPECT_EQ(app.history.entries.size(), 1u) << c.what;
-        } else {
-            EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a0", "x", "c0", "new\ntext"}})) << c.what;
-        }
+        EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a0", "x", "c0", "new\ntext"}})) << c.what;
     }
 }
 
-TEST(PendingEdits, ClosedWhenAnUndoStepAddsOrRemovesRows) {
+// An open edit is the newest change: an undo step takes it back first, whether or not
+// the step before it moved rows.
+TEST(PendingEdits, AnUndoStepTakesBackTheOpenEditFirst) {
     App app = table({{"a0"}, {"a1"}, {"a2"}}, {0});
     // A step that removed the first row, as a delete does.
     app.rows.erase(app.rows.begin());
     push_undo(app.history, app.header, app.rows);
     app.editor_edit = CellEdit{"x\ny", "a2", 1, 0, false};
     handle_action(app, Action::Undo);
-    EXPECT_EQ(app.rows.size(), 3u);
     EXPECT_FALSE(app.editor_edit.has_value());
-    handle_action(app, Action::CommitEditorEdit);
-    EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a0"}, {"a1"}, {"a2"}}));
-    // A step that keeps the rows where they are leaves the edits open.
-    commit_cell_edit(app, CellEdit{"A", "a0", 0, 0, false});
-    app.editor_edit = CellEdit{"x\ny", "a2", 2, 0, false};
+    EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a1"}, {"a2"}}));
+    handle_action(app, Action::Redo);
+    EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a1"}, {"x\ny"}}));
     handle_action(app, Action::Undo);
-    ASSERT_TRUE(app.editor_edit.has_value());
-    handle_action(app, Action::CommitEditorEdit);
-    EXPECT_EQ(app.rows[2][0], "x\ny");
+    handle_action(app, Action::Undo);
+    EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a0"}, {"a1"}, {"a2"}}));
+    // An edit that changed nothing is closed and the step goes back as usual.
+    app.inline_edit = CellEdit{"a0", "a0", 0, 0, false};
+    handle_action(app, Action::Redo);
+    EXPECT_FALSE(app.inline_edit.has_value());
+    EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a1"}, {"a2"}}));
 }
 
 }  // namespace

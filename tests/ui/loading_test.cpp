@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "app/app.h"
@@ -12,6 +15,8 @@
 #include "app/handle_action.h"
 #include "app/load.h"
 #include "app/search_state.h"
+#include "csv_io/file_replace.h"
+#include "support/child_process.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 #include "support/frame_driver.h"
@@ -217,6 +222,60 @@ TEST(Loading, ANewTableForgetsTheOldTablesSearchHits) {
     handle_action(app, Action::FindNext);
     EXPECT_EQ(app.current_hit->row, 0u);
     EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{0}));
+}
+
+// Writes half of what it is given and is killed, as a save is that the user ends.
+ssize_t half_then_killed(int fd, const void* data, std::size_t size) {
+    [[maybe_unused]] ssize_t n = ::write(fd, data, size / 2);
+    ::raise(SIGKILL);
+    return -1;
+}
+
+// A save killed while it wrote the file in place is told at the next open, with the
+// backup that holds the bytes from before.
+TEST(Loading, ASaveKilledWhileWritingInPlaceIsToldAtTheNextOpen) {
+    fake::reset();
+    TempDir dir;
+    const char* old_cache = ::getenv("XDG_CACHE_HOME");
+    const std::optional<std::string> kept_cache =
+        old_cache ? std::optional<std::string>(old_cache) : std::nullopt;
+    ::setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
+    auto path = dir.write("商品.csv", numbered_rows("code", 2000, "old"));
+    std::filesystem::create_hard_link(path, dir.path() / "link.csv");  // so it is written in place
+    std::optional<std::string> killed = test::run_in_child([&] {
+        auto err = write_file_replacing(path, numbered_rows("code", 4000, "new"), half_then_killed);
+        return err ? *err : std::string("saved");
+    });
+    ASSERT_EQ(killed, "killed by signal 9");
+
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon", path.string()}, std::nullopt);
+    finish_load(driver, app);
+    ASSERT_EQ(app.current_path, path);
+    ASSERT_EQ(fake::state().boxes.size(), 1u);
+    const fake::BoxCall& box = fake::state().boxes[0];
+    EXPECT_EQ(box.title, "保存の中断");
+    const std::filesystem::path backup = dir.path() / "商品.csv.mireldon-backup";
+    EXPECT_EQ(
+        box.text,
+        "このファイルの保存が途中で中断されたことがあります。内容が不完全な場合は、保存前の内容を"
+        "バックアップから取り戻せます。\n元の内容のバックアップ：" +
+            backup.string());
+    EXPECT_EQ(box.level, platform::BoxLevel::Info);
+    EXPECT_EQ(box.buttons, platform::BoxButtons::Ok);
+    std::ifstream in(backup, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              numbered_rows("code", 2000, "old"));
+
+    // Once the user has put the backup away, opening tells nothing.
+    std::filesystem::remove(backup);
+    start_load(app, path);
+    finish_load(driver, app);
+    EXPECT_EQ(fake::state().boxes.size(), 1u);
+    if (kept_cache)
+        ::setenv("XDG_CACHE_HOME", kept_cache->c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(StatusLine, Texts) {

@@ -8,7 +8,9 @@
 #include "app/app.h"
 #include "app/document.h"
 #include "app/handle_action.h"
+#include "dialog_test_util.h"
 #include "support/fake_platform.h"
+#include "support/frame_driver.h"
 
 namespace mireldon {
 namespace {
@@ -321,25 +323,226 @@ TEST(RowOps, PasteTextIntoNoCellStillRecordsAStep) {
     EXPECT_EQ(app.rows, before);
 }
 
-// An open edit names its cell by row index: once rows come or go it would name another
-// cell, so it is closed without being written.
-TEST(RowOps, OpenEditsCloseWhenRowsComeOrGo) {
-    struct Case {
-        Action action;
-        bool closes;
-    };
-    for (Case c : {Case{Action::CutRows, true}, Case{Action::PasteRows, true},
-                   Case{Action::DeleteRows, true}, Case{Action::CopyRows, false},
-                   Case{Action::CopyText, false}}) {
+// ---- open edits: written back before rows come or go or the columns change
+
+enum class Slot { InGrid, Window };
+
+const char* name_of(Slot slot) { return slot == Slot::InGrid ? "in-grid" : "editor window"; }
+
+// An edit of row `row`, visible column `col`, with "typed" in it.
+void open_typed(App& app, Slot slot, std::size_t row = 2, std::size_t col = 1) {
+    CellEdit edit{"typed", std::string(app.rows[row].cell_or_empty(app.column_order[col])), row,
+                  col, false};
+    (slot == Slot::InGrid ? app.inline_edit : app.editor_edit) = std::move(edit);
+}
+
+// The row whose first cell is `first`.
+const Row* row_named(const App& app, const std::string& first) {
+    for (const Row& r : app.rows)
+        if (r.cell_or_empty(0) == first) return &r;
+    return nullptr;
+}
+
+TEST(RowOps, OpenEditsAreWrittenBackBeforeRowsComeOrGo) {
+    const Action actions[] = {Action::CutRows, Action::PasteRows, Action::DeleteRows};
+    for (Action action : actions) {
+        for (Slot slot : {Slot::InGrid, Slot::Window}) {
+            const std::string what = std::to_string(static_cast<int>(action)) + " " + name_of(slot);
+            App app = loaded(4);
+            const Rows as_loaded = app.rows;
+            app.row_clipboard = {app.rows[3]};
+            app.selected_rows = {0};
+            open_typed(app, slot);
+            fake::state().box_answers.push_back(platform::BoxAnswer::Yes);
+            handle_action(app, action);
+            EXPECT_FALSE(app.inline_edit || app.editor_edit) << what;
+            ASSERT_NE(row_named(app, "r2c0"), nullptr) << what;
+            EXPECT_EQ((*row_named(app, "r2c0"))[1], "typed") << what;
+            EXPECT_NE(app.rows.size(), as_loaded.size()) << what;
+            // One undo takes the change back, the next the edit.
+            ASSERT_EQ(app.history.entries.size(), 3u) << what;
+            handle_action(app, Action::Undo);
+            Rows edited = as_loaded;
+            edited[2] = edited[2].with_cell(1, "typed");
+            EXPECT_EQ(app.rows, edited) << what;
+            handle_action(app, Action::Undo);
+            EXPECT_EQ(app.rows, as_loaded) << what;
+        }
+    }
+}
+
+TEST(RowOps, CuttingTheEditedRowCarriesTheTypedText) {
+    App app = loaded(4);
+    app.selected_rows = {2};
+    open_typed(app, Slot::Window);
+    handle_action(app, Action::CutRows);
+    ASSERT_EQ(app.row_clipboard.size(), 1u);
+    EXPECT_EQ(app.row_clipboard[0][1], "typed");
+    EXPECT_EQ(row_named(app, "r2c0"), nullptr);
+    app.selected_rows = {0};
+    handle_action(app, Action::PasteRows);
+    EXPECT_EQ(app.rows[1][1], "typed");
+}
+
+// The edits stay open while the question is asked; a No keeps them as they were.
+TEST(RowOps, DeleteAnsweredNoKeepsTheOpenEdits) {
+    App app = loaded(4);
+    const Rows before = app.rows;
+    app.selected_rows = {0};
+    open_typed(app, Slot::InGrid, 1, 1);
+    open_typed(app, Slot::Window, 2, 2);
+    handle_action(app, Action::DeleteRows);  // the fake answers No
+    ASSERT_EQ(fake::state().boxes.size(), 1u);
+    ASSERT_TRUE(app.inline_edit && app.editor_edit);
+    EXPECT_EQ(app.inline_edit->text, "typed");
+    EXPECT_EQ(app.editor_edit->text, "typed");
+    EXPECT_EQ(app.rows, before);
+    EXPECT_EQ(app.history.entries.size(), 1u);
+}
+
+// An edit that changed nothing is closed without a step; two changed edits are two steps.
+TEST(RowOps, UnchangedEditsAddNoStepAndBothEditsAreKept) {
+    App app = loaded(4);
+    app.selected_rows = {0};
+    app.inline_edit = CellEdit{"r1c1", "r1c1", 1, 1, false};
+    handle_action(app, Action::CutRows);
+    EXPECT_FALSE(app.inline_edit);
+    EXPECT_EQ(app.history.entries.size(), 2u);
+
+    app = loaded(4);
+    app.selected_rows = {0};
+    open_typed(app, Slot::InGrid, 1, 1);
+    open_typed(app, Slot::Window, 2, 2);
+    handle_action(app, Action::CutRows);
+    EXPECT_EQ((*row_named(app, "r1c0"))[1], "typed");
+    EXPECT_EQ((*row_named(app, "r2c0"))[2], "typed");
+    EXPECT_EQ(app.history.entries.size(), 4u);
+}
+
+// The edit is written by the columns it was opened with; the columns are not a step of
+// the history, so one undo takes back the edit and the new columns stay.
+TEST(RowOps, OpenEditsAreWrittenBackBeforeTheColumnsChange) {
+    for (Slot slot : {Slot::InGrid, Slot::Window}) {
         App app = loaded(4);
-        app.row_clipboard = {app.rows[0]};
+        const Rows as_loaded = app.rows;
+        open_typed(app, slot, 2, 1);  // visible position 1: data column 1
+        app.column_checks = {true, false, true};
+        handle_action(app, Action::ApplyColumns);
+        EXPECT_EQ(app.column_order, (std::vector<std::size_t>{0, 2})) << name_of(slot);
+        EXPECT_FALSE(app.inline_edit || app.editor_edit);
+        EXPECT_EQ(app.rows[2][1], "typed") << name_of(slot);
+        EXPECT_EQ(app.rows[2][2], "r2c2") << name_of(slot);
+        EXPECT_EQ(app.history.entries.size(), 2u);
+        handle_action(app, Action::Undo);
+        EXPECT_EQ(app.rows, as_loaded);
+        EXPECT_EQ(app.column_order, (std::vector<std::size_t>{0, 2}));
+    }
+    // The same columns again change nothing: the edit stays open.
+    App app = loaded(4);
+    open_typed(app, Slot::Window);
+    app.column_checks = {true, true, true};
+    handle_action(app, Action::ApplyColumns);
+    EXPECT_TRUE(app.editor_edit);
+    EXPECT_EQ(app.history.entries.size(), 1u);
+}
+
+// An open edit is the newest change: Undo takes back the typed text first (Redo brings it
+// again), and Redo, as after any change made after an undo, has nothing ahead.
+TEST(RowOps, UndoAndRedoWriteBackTheOpenEditFirst) {
+    for (Slot slot : {Slot::InGrid, Slot::Window}) {
+        App app = loaded(4);
+        const Rows as_loaded = app.rows;
         app.selected_rows = {0};
-        app.editor_edit = CellEdit{"typed", "r3c1", 3, 1, false};
-        app.inline_edit = CellEdit{"typed", "r2c1", 2, 1, false};
-        fake::state().box_answers.push_back(platform::BoxAnswer::Yes);
-        handle_action(app, c.action);
-        EXPECT_EQ(!app.editor_edit && !app.inline_edit, c.closes) << static_cast<int>(c.action);
-        for (const Row& r : app.rows) EXPECT_NE(r[1], "typed");
+        handle_action(app, Action::CutRows);
+        const Rows after_cut = app.rows;
+        open_typed(app, slot, 1, 1);  // row "r2c0" after the cut
+        handle_action(app, Action::Undo);
+        EXPECT_FALSE(app.inline_edit || app.editor_edit) << name_of(slot);
+        EXPECT_EQ(app.rows, after_cut) << name_of(slot);
+        handle_action(app, Action::Undo);
+        EXPECT_EQ(app.rows, as_loaded) << name_of(slot);
+        handle_action(app, Action::Redo);
+        handle_action(app, Action::Redo);
+        EXPECT_EQ((*row_named(app, "r2c0"))[1], "typed") << name_of(slot);
+
+        // After an undo, Redo with an edit open keeps the edit and ends the redo steps.
+        handle_action(app, Action::Undo);
+        handle_action(app, Action::Undo);
+        EXPECT_EQ(app.rows, as_loaded);
+        open_typed(app, slot, 3, 2);
+        handle_action(app, Action::Redo);
+        EXPECT_EQ(app.rows.size(), 4u) << name_of(slot);
+        EXPECT_EQ(app.rows[3][2], "typed") << name_of(slot);
+        EXPECT_EQ(app.history.entries.size(), 2u) << name_of(slot);
+        handle_action(app, Action::Undo);
+        EXPECT_EQ(app.rows, as_loaded) << name_of(slot);
+    }
+}
+
+// ---- the same through real frames: the user types, then clicks a button
+
+struct Clicking {
+    test::FrameDriver driver;
+    App app;
+    Rows as_loaded;
+    Clicking() : app((fake::reset(), create_app(driver.context(), {"mireldon"}, std::nullopt))) {
+        apply_loaded_document(app, numbered_table(4, 3));
+        as_loaded = app.rows;
+        driver.frames(app, 2);
+    }
+    // Opens an edit on row 2, column 1 as a click would, and types into it; returns the text.
+    std::string type(Slot slot, const std::string& typed) {
+        const std::string text(app.rows[2][1]);
+        (slot == Slot::InGrid ? app.inline_edit : app.editor_edit) =
+            CellEdit{text, text, 2, 1, true};
+        driver.frames(app, 3);
+        driver.chars(typed);
+        driver.frames(app, 2);
+        const std::optional<CellEdit>& open =
+            slot == Slot::InGrid ? app.inline_edit : app.editor_edit;
+        EXPECT_TRUE(open.has_value());
+        return open ? open->text : std::string();
+    }
+};
+
+TEST(RowOpsByClick, TypedTextSurvivesTheRowButtonsAndUndoesInTwoSteps) {
+    const char* labels[] = {"行を切り取り", "後ろに貼り付け", "🗑  選択行を削除"};
+    for (const char* label : labels) {
+        for (Slot slot : {Slot::InGrid, Slot::Window}) {
+            const std::string what = std::string(label) + " " + name_of(slot);
+            Clicking c;
+            c.app.selected_rows = {0};
+            c.app.row_clipboard = {c.app.rows[3]};
+            const std::string typed = c.type(slot, "XY");
+            ASSERT_NE(typed.find("XY"), std::string::npos) << what;
+            fake::state().box_answers.push_back(platform::BoxAnswer::Yes);
+            test::click_item(c.driver, c.app, "button", label);
+            EXPECT_NE(c.app.rows.size(), 4u) << what;
+            EXPECT_FALSE(c.app.inline_edit || c.app.editor_edit) << what;
+            ASSERT_NE(row_named(c.app, "r2c0"), nullptr) << what;
+            EXPECT_EQ((*row_named(c.app, "r2c0"))[1], typed) << what;
+            handle_action(c.app, Action::Undo);
+            EXPECT_EQ(c.app.rows.size(), 4u) << what;
+            EXPECT_EQ(c.app.rows[2][1], typed) << what;
+            handle_action(c.app, Action::Undo);
+            EXPECT_EQ(c.app.rows, c.as_loaded) << what;
+        }
+    }
+}
+
+TEST(RowOpsByClick, TypedTextSurvivesApplyingTheColumns) {
+    for (Slot slot : {Slot::InGrid, Slot::Window}) {
+        Clicking c;
+        const std::string typed = c.type(slot, "XY");
+        test::click_item(c.driver, c.app, "button", "表示列設定");
+        ASSERT_TRUE(c.app.show_columns_dialog) << name_of(slot);
+        c.app.column_checks = {true, false, true};
+        test::click_item(c.driver, c.app, "button", "適用");
+        EXPECT_EQ(c.app.column_order, (std::vector<std::size_t>{0, 2})) << name_of(slot);
+        EXPECT_FALSE(c.app.inline_edit || c.app.editor_edit) << name_of(slot);
+        EXPECT_EQ(c.app.rows[2][1], typed) << name_of(slot);
+        handle_action(c.app, Action::Undo);
+        EXPECT_EQ(c.app.rows, c.as_loaded) << name_of(slot);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -142,6 +144,14 @@ ssize_t interrupted_and_short(int fd, const void* data, std::size_t size) {
 }
 
 ssize_t writes_nothing(int, const void*, std::size_t) { return 0; }
+
+// Writes half of the first piece and is killed, as a save is that the user ends.
+ssize_t half_then_killed(int fd, const void* data, std::size_t size) {
+    [[maybe_unused]] ssize_t n = ::write(fd, data, size / 2);
+    ::fsync(fd);
+    ::raise(SIGKILL);
+    return -1;
+}
 
 struct InjectedCase {
     const char* name;
@@ -470,11 +480,23 @@ TEST_F(FileReplace, FailedWriteInPlaceNamesTheBackup) {
     ASSERT_TRUE(err);
     EXPECT_EQ(err->rfind("No space left on device (os error 28)（元の内容のバックアップ：", 0), 0u)
         << *err;
+    // Beside the file under a name that sorts next to it; a second one gets a number.
     fs::path backup = backup_named_in(*err);
-    EXPECT_EQ(backup.parent_path(), dir);
-    EXPECT_EQ(backup.filename().native().rfind(".items.csv.", 0), 0u) << backup;
+    EXPECT_EQ(backup, dir / "items.csv.mireldon-backup");
     EXPECT_EQ(read_all(backup), old_bytes);
     EXPECT_EQ(facts_of(backup).mode, 0600u);
+    const std::string half(100000, 'n');
+    EXPECT_EQ(read_all(target).substr(0, half.size()), half);
+    write_all(target, "second old");
+    g_calls = 0;
+    err = write_file_replacing(target, std::string(200000, 'n'), half_then_no_space);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(fs::path(backup_named_in(*err)), dir / "items.csv.mireldon-backup-2");
+    EXPECT_EQ(read_all(dir / "items.csv.mireldon-backup-2"), "second old");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"items.csv", "items.csv.mireldon-backup",
+                                                       "items.csv.mireldon-backup-2", "link.csv"}));
+    EXPECT_EQ(interrupted_save_backups(target),
+              (std::vector<fs::path>{backup, dir / "items.csv.mireldon-backup-2"}));
 
     if (::geteuid() != 0) return;
     // In a closed folder the backup lies in the cache folder.
@@ -491,8 +513,17 @@ TEST_F(FileReplace, FailedWriteInPlaceNamesTheBackup) {
     if (!got) GTEST_SKIP() << "cannot become another user here";
     backup = backup_named_in(*got);
     EXPECT_EQ(backup.parent_path(), cache / "mireldon") << *got;
+    // The file's name and a hash of its path: files of one name from other folders meet here.
+    const std::string name = backup.filename();
+    EXPECT_EQ(name.rfind("items.csv.", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("items.csv.").size() + 16 + 16) << name;
+    EXPECT_TRUE(name.ends_with(".mireldon-backup")) << name;
     EXPECT_EQ(read_all(backup), old_bytes);
     EXPECT_EQ(facts_of(backup).uid, kOther);
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    EXPECT_EQ(interrupted_save_backups(in_closed), std::vector<fs::path>{backup});
+    EXPECT_TRUE(interrupted_save_backups(target).size() == 2);  // not the other folder's
+    ::unsetenv("XDG_CACHE_HOME");
 }
 
 // A table that cannot be written fails before anything is touched, also in place.
@@ -629,16 +660,99 @@ TEST_F(FileReplace, TemporaryNameIsCutBetweenCharacters) {
         EXPECT_EQ(read_all(target), "new");
         fs::remove(dir / "link.csv");
     }
-    // The backup gets the same cut: its name is in the error of a failed write in place.
-    fs::path target = dir / name;
-    fs::create_hard_link(target, dir / "link.csv");
-    g_calls = 0;
-    std::optional<std::string> err =
-        write_file_replacing(target, std::string(9000, 'n'), half_then_no_space);
-    ASSERT_TRUE(err);
-    std::string backup = fs::path(backup_named_in(*err)).filename();
-    EXPECT_TRUE(utf8_valid(backup)) << backup;
-    EXPECT_EQ(backup.rfind("." + std::string(62, 'a') + ".", 0), 0u) << backup;
+    // The backup keeps the whole name while the folder's 255 bytes allow it, and is cut
+    // between characters where they do not; its name is in the error of a failed write.
+    const struct {
+        std::string name;
+        std::string kept;
+    } cases[] = {
+        {name, name},
+        // 231 bytes of ASCII, then characters of three bytes: 235 bytes fall in the second.
+        {std::string(231, 'a') + "商品一覧.csv", std::string(231, 'a') + "商"},
+    };
+    for (const auto& c : cases) {
+        fs::path target = dir / c.name;
+        write_all(target, "old");
+        fs::create_hard_link(target, dir / "link.csv");
+        g_calls = 0;
+        std::optional<std::string> err =
+            write_file_replacing(target, std::string(9000, 'n'), half_then_no_space);
+        ASSERT_TRUE(err);
+        std::string backup = fs::path(backup_named_in(*err)).filename();
+        EXPECT_EQ(backup, c.kept + ".mireldon-backup") << *err;
+        EXPECT_TRUE(utf8_valid(backup)) << backup;
+        EXPECT_EQ(interrupted_save_backups(target), std::vector<fs::path>{dir / backup});
+        fs::remove(dir / "link.csv");
+        fs::remove(dir / backup);
+    }
+}
+
+// A save killed while it overwrites the file in place leaves the file cut or mixed and
+// its whole backup, which is found for the file, also through a link to it. A later save
+// that succeeds removes its own backup and leaves that one.
+TEST_F(FileReplace, SaveKilledWhileWritingInPlaceLeavesAFoundBackup) {
+    const std::string old_bytes = "\"品番\"\n" + std::string(60000, 'o');
+    fs::path target = dir / "items.csv";
+    write_all(target, old_bytes);
+    fs::create_hard_link(target, dir / "other-name.csv");
+    fs::create_symlink("items.csv", dir / "shortcut.csv");
+    std::optional<std::string> got = test::run_in_child([&] {
+        return outcome(write_file_replacing(target, std::string(200000, 'n'), half_then_killed));
+    });
+    ASSERT_EQ(got, "killed by signal 9");
+    const std::string now = read_all(target);
+    EXPECT_NE(now, old_bytes);
+    EXPECT_EQ(now.substr(0, 1000), std::string(1000, 'n'));
+    const fs::path backup = dir / "items.csv.mireldon-backup";
+    EXPECT_EQ(read_all(backup), old_bytes);
+    EXPECT_EQ(interrupted_save_backups(target), std::vector<fs::path>{backup});
+    EXPECT_EQ(interrupted_save_backups(dir / "shortcut.csv"), std::vector<fs::path>{backup});
+    EXPECT_TRUE(interrupted_save_backups(backup).empty());
+
+    ASSERT_FALSE(write_file_replacing(target, "new"));
+    EXPECT_EQ(read_all(target), "new");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"items.csv", "items.csv.mireldon-backup",
+                                                       "other-name.csv", "shortcut.csv"}));
+}
+
+// Temporary files of killed saves go with the next save of their file that succeeds, by
+// either way of saving; one that another save holds, and anything not of the program's
+// own pattern for that file, stays.
+TEST_F(FileReplace, SuccessfulSaveClearsLeftoversOfKilledSaves) {
+    for (bool linked : {false, true}) {
+        fs::path target = dir / "items.csv";
+        write_all(target, std::string(60000, 'o'));
+        // A real leftover: a save through a new file, killed half way.
+        std::optional<std::string> got = test::run_in_child([&] {
+            return outcome(
+                write_file_replacing(target, std::string(200000, 'n'), half_then_killed));
+        });
+        ASSERT_EQ(got, "killed by signal 9");
+        std::vector<std::string> after_kill = names_in(dir);
+        ASSERT_EQ(after_kill.size(), 2u);
+        EXPECT_TRUE(after_kill[0].starts_with(".items.csv.") && after_kill[0].ends_with(".tmp"))
+            << after_kill[0];
+        const std::vector<std::string> kept = {".items.csv.12345.tmp", ".items.csv.aB3-yZ.tmp",
+                                               ".items.csv.aB3xYz.bak", ".other.csv.aB3xYz.tmp",
+                                               "items.csv.aB3xYz.tmp"};
+        for (const std::string& n : kept) write_all(dir / n, "x");
+        write_all(dir / ".items.csv.Qw12Er.tmp", "being written");
+        int busy = ::open((dir / ".items.csv.Qw12Er.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(busy, 0);
+        ASSERT_EQ(::flock(busy, LOCK_EX), 0);  // as a running save holds its file
+        if (linked) fs::create_hard_link(target, dir / "link.csv");
+
+        ASSERT_FALSE(write_file_replacing(target, "new")) << linked;
+        ::close(busy);
+        std::vector<std::string> expected = kept;
+        expected.push_back(".items.csv.Qw12Er.tmp");
+        expected.push_back("items.csv");
+        if (linked) expected.push_back("link.csv");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names_in(dir), expected) << linked;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename() != "items.csv") fs::remove(e.path());
+    }
 }
 
 // Under a file-size limit, with SIGXFSZ ignored as the program does at start-up, the write
