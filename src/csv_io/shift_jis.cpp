@@ -293,9 +293,10 @@ bool decode_in_pieces(const DecodeTable& table, std::string_view in, BigBuffer& 
     char* const limit = base + out.capacity();
 
     // Scratch text is held twice until it is copied: a large piece, or one more piece when
-    // many wait for a slow one, waits for its place instead.
+    // a thirty-second of the input waits behind a slow one, waits for its place instead.
     const std::size_t max_scratch_input = 4 * chunk;
-    const std::size_t max_scratch = 2 * std::size_t{parallel.threads};
+    const std::size_t max_scratch =
+        std::max<std::size_t>(2 * std::size_t{parallel.threads}, in.size() / 32 / chunk);
 
     std::mutex mutex;
     std::condition_variable placed_changed;
