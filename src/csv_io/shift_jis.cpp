@@ -305,6 +305,7 @@ bool decode_in_pieces(const DecodeTable& table, std::string_view in, BigBuffer& 
     std::size_t placed = 0;          // pieces [0, placed) have their place
     std::size_t next_at = start;     // where piece `placed` begins
     bool stopped = false;            // a malformed piece was placed
+    std::size_t malformed = n;       // the first malformed piece found so far
     bool abandoned = false;          // a task failed: the others end soon
     std::size_t scratch_in_use = 0;
     std::vector<std::unique_ptr<BigBuffer>> spare;
@@ -313,7 +314,7 @@ bool decode_in_pieces(const DecodeTable& table, std::string_view in, BigBuffer& 
 
     auto decode_piece = [&](std::size_t k) {
         std::unique_lock lock(mutex);
-        if (stopped || abandoned) return;
+        if (k > malformed || abandoned) return;
         const std::size_t piece_size = ends[k] - begin_of(k);
         if (placed != k && (piece_size > max_scratch_input || scratch_in_use >= max_scratch)) {
             placed_changed.wait(lock, [&] { return placed == k || stopped || abandoned; });
@@ -349,6 +350,7 @@ bool decode_in_pieces(const DecodeTable& table, std::string_view in, BigBuffer& 
         piece.ok = ok;
         piece.len = static_cast<std::size_t>(w.p - dest);
         piece.scratch = std::move(scratch);
+        if (!ok) malformed = std::min(malformed, k);
         const std::size_t placed_before = placed;
         while (!stopped && placed < n && pieces[placed].decoded) {
             Piece& p = pieces[placed];
