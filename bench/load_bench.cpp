@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,9 +29,12 @@
 
 #include "bench_document.h"
 #include "bench_util.h"
+#include "csv_io/big_buffer.h"
+#include "csv_io/csv_reader.h"
 #include "csv_io/load_message.h"
 #include "csv_io/load_worker.h"
 #include "csv_io/parallel.h"
+#include "csv_io/text_decode.h"
 
 namespace mireldon {
 namespace {
@@ -127,6 +131,41 @@ std::optional<LoadFigures> measure_runs(const std::filesystem::path& path, int r
     return last;
 }
 
+// The two heavy steps of a Shift_JIS load on their own, on one thread and on all: decoding
+// and CSV reading, each with its wall-clock and processor time, so that a figure the whole
+// load misses can be put down to one of them.
+void bench_steps(const std::filesystem::path& path) {
+    for (unsigned threads : {1u, machine_threads()}) {
+        BigBuffer bytes(std::filesystem::file_size(path) + 16);
+        std::ifstream in(path, std::ios::binary);
+        bytes.resize(bytes.capacity() - 16);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const Parallelism parallel{threads, 0};
+        double cpu = process_cpu_seconds();
+        auto start = std::chrono::steady_clock::now();
+        std::optional<DecodedText> decoded =
+            decode_as(bytes.view(), FileEncoding::ShiftJis, &bytes, parallel);
+        const double decode_s = seconds_since(start);
+        const double decode_cpu = process_cpu_seconds() - cpu;
+        if (!decoded) {
+            std::printf("  steps: the decoding failed\n");
+            return;
+        }
+        auto holder = std::make_shared<BigBuffer>(std::move(decoded->owned));
+        const std::span<char> text(holder->data(), holder->size());
+        cpu = process_cpu_seconds();
+        start = std::chrono::steady_clock::now();
+        CsvReadResult read = read_csv_in_place(text, holder, kMaxRecordBytes, parallel);
+        const double csv_s = seconds_since(start);
+        const double csv_cpu = process_cpu_seconds() - cpu;
+        std::printf(
+            "  %-26s decoding %.3f s (processor %.3f s), CSV reading %.3f s (processor "
+            "%.3f s)\n",
+            threads == 1 ? "steps, one thread" : "steps, all threads", decode_s, decode_cpu, csv_s,
+            csv_cpu);
+    }
+}
+
 void print_reference(const char* name, const std::optional<PythonTiming>& t, double ours,
                      std::uint64_t expected_count) {
     if (!t) {
@@ -173,6 +212,7 @@ void bench_file(std::uint64_t rows, FileEncoding encoding, int runs, const Pytho
         std::printf("  %-26s %8.2f x the one-thread load's   (target at most 1.3 x)\n",
                     "processor time, threads", cpu / cpu1);
     }
+    if (encoding == FileEncoding::ShiftJis) bench_steps(path);
     std::printf("  %-26s %s at the end\n", "machine load (1/5/15 min)", load_averages().c_str());
     std::printf("  %-26s %llu rows x %llu columns, %s\n", "document",
                 static_cast<unsigned long long>(last->rows),
