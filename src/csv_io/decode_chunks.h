@@ -24,15 +24,4 @@ inline void release_consumed(BigBuffer* free_input, std::string_view in, std::si
     free_input->discard_before(end / huge * huge);
 }
 
-// Gives back the whole huge pages of `free_input` that lie inside bytes [begin, end) of `in`.
-inline void release_range(BigBuffer* free_input, std::string_view in, std::size_t begin,
-                          std::size_t end) {
-    if (!free_input) return;
-    constexpr std::size_t huge = std::size_t{2} << 20;
-    const auto at = static_cast<std::size_t>(in.data() - free_input->data());
-    const std::size_t from = (at + begin + huge - 1) / huge * huge;
-    const std::size_t to = (at + end) / huge * huge;
-    if (to > from) free_input->discard(from, to);
-}
-
 }  // namespace mireldon

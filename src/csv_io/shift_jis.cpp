@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -175,7 +177,7 @@ const EncodeTable& encode_table() {
     return table;
 }
 
-// Where decoded characters go: written out, or only counted.
+// Where decoded characters go.
 struct WriteOut {
     char* p;
     char* limit;  // no byte is stored at or past it
@@ -189,21 +191,12 @@ struct WriteOut {
     }
 };
 
-struct CountOut {
-    std::size_t n = 0;
-    void word(const void*) {}
-    void advance(std::size_t k) { n += k; }
-    void byte(char) { ++n; }
-    void seq(const Utf8Seq* s) { n += s->len; }
-};
-
 // Decodes s[i, end) into `out`; a pair may read one byte past `end` but not past `size`.
 // Returns false at malformed input; `i` is left where decoding stopped.
 // The eight-byte store of an ASCII word stays inside what those eight input bytes and
 // the ones after them decode to, since no byte decodes to nothing.
-template <class Out>
 bool decode_run(const DecodeTable& t, const unsigned char* s, std::size_t& i_io, std::size_t end,
-                std::size_t size, Out& out) {
+                std::size_t size, WriteOut& out) {
     constexpr std::uint64_t high_bits = 0x8080808080808080u;
     std::size_t i = i_io;
     auto stop = [&](bool ok) {
@@ -269,6 +262,139 @@ std::vector<std::size_t> piece_ends(std::string_view in, std::size_t chunk) {
     return ends;
 }
 
+// Input per piece of a decoding on several threads: small enough that a piece's text is
+// still in the cache when it is copied into place.
+constexpr std::size_t kDecodePiece = std::size_t{1} << 20;
+
+// One piece of a decoding on several threads.
+struct Piece {
+    bool decoded = false;
+    bool ok = true;
+    std::size_t len = 0;                 // bytes of text, up to a malformed byte when !ok
+    std::unique_ptr<BigBuffer> scratch;  // where the text waits for its place; null: in place
+};
+
+// Decodes `in` in pieces split after line feeds, each piece once. A piece whose place in
+// `out` is known when it starts (every piece before it is decoded) is decoded there;
+// any other into a scratch buffer, copied into place by whichever thread learns the
+// place. Pieces are placed in order and placing stops after the first malformed one, so
+// `out` ends as one pass leaves it, malformed input included.
+bool decode_in_pieces(const DecodeTable& table, std::string_view in, BigBuffer& out,
+                      BigBuffer* free_input, const Parallelism& parallel) {
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t chunk = chunk_or(parallel, kDecodePiece);
+    const std::vector<std::size_t> ends = piece_ends(in, chunk);
+    const std::size_t n = ends.size();
+    auto begin_of = [&](std::size_t k) { return k == 0 ? 0 : ends[k - 1]; };
+    const std::size_t start = out.size();
+    // Address space only, as in one pass; the slack takes the padding of the last store.
+    out.reserve(start + max_decoded_size(in.size()) + 4);
+    char* const base = out.data();
+    char* const limit = base + out.capacity();
+
+    // Scratch text is held twice until it is copied: a large piece, or one more piece when
+    // a thirty-second of the input waits behind a slow one, waits for its place instead.
+    const std::size_t max_scratch_input = 4 * chunk;
+    const std::size_t max_scratch =
+        std::max<std::size_t>(2 * std::size_t{parallel.threads}, in.size() / 32 / chunk);
+
+    std::mutex mutex;
+    std::condition_variable placed_changed;
+    std::vector<Piece> pieces(n);
+    std::vector<std::size_t> at(n);  // where each placed piece's text begins
+    std::size_t placed = 0;          // pieces [0, placed) have their place
+    std::size_t next_at = start;     // where piece `placed` begins
+    bool stopped = false;            // a malformed piece was placed
+    std::size_t malformed = n;       // the first malformed piece found so far
+    bool abandoned = false;          // a task failed: the others end soon
+    std::size_t scratch_in_use = 0;
+    std::vector<std::unique_ptr<BigBuffer>> spare;
+    std::vector<std::size_t> to_copy;  // placed pieces still in their scratch buffer
+    std::size_t released = 0;          // input below this was given back
+
+    auto decode_piece = [&](std::size_t k) {
+        std::unique_lock lock(mutex);
+        if (k > malformed || abandoned) return;
+        const std::size_t piece_size = ends[k] - begin_of(k);
+        if (placed != k && (piece_size > max_scratch_input || scratch_in_use >= max_scratch)) {
+            placed_changed.wait(lock, [&] { return placed == k || stopped || abandoned; });
+            if (stopped || abandoned) return;
+        }
+        std::unique_ptr<BigBuffer> scratch;
+        char* dest = base + next_at;
+        if (placed != k) {
+            if (!spare.empty()) {
+                scratch = std::move(spare.back());
+                spare.pop_back();
+            } else {
+                scratch = std::make_unique<BigBuffer>();
+            }
+            ++scratch_in_use;
+        }
+        lock.unlock();
+
+        // In place, the padding of a four-byte store may pass the piece's end: the next
+        // piece is written there only after this one is placed.
+        WriteOut w{dest, limit};
+        if (scratch) {
+            scratch->reserve(max_decoded_size(piece_size) + 8);
+            w = {scratch->data(), scratch->data() + scratch->capacity()};
+            dest = scratch->data();
+        }
+        std::size_t i = begin_of(k);
+        const bool ok = decode_run(table, s, i, ends[k], ends[k], w);
+
+        lock.lock();
+        Piece& piece = pieces[k];
+        piece.decoded = true;
+        piece.ok = ok;
+        piece.len = static_cast<std::size_t>(w.p - dest);
+        piece.scratch = std::move(scratch);
+        if (!ok) malformed = std::min(malformed, k);
+        const std::size_t placed_before = placed;
+        while (!stopped && placed < n && pieces[placed].decoded) {
+            Piece& p = pieces[placed];
+            at[placed] = next_at;
+            next_at += p.len;
+            if (p.scratch) to_copy.push_back(placed);
+            stopped = !p.ok;
+            ++placed;
+        }
+        if (placed == placed_before) return;
+        placed_changed.notify_all();
+        // The input of the placed pieces is not read again.
+        const std::size_t consumed = placed == n ? in.size() : begin_of(placed);
+        if (consumed > released) {
+            released = consumed;
+            lock.unlock();
+            release_consumed(free_input, in, consumed);
+            lock.lock();
+        }
+        while (!to_copy.empty()) {
+            const std::size_t j = to_copy.back();
+            to_copy.pop_back();
+            std::unique_ptr<BigBuffer> text = std::move(pieces[j].scratch);
+            lock.unlock();
+            std::memcpy(base + at[j], text->data(), pieces[j].len);
+            lock.lock();
+            spare.push_back(std::move(text));
+            --scratch_in_use;
+        }
+    };
+    parallel_for(n, parallel.threads, [&](std::size_t k, unsigned) {
+        try {
+            decode_piece(k);
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            abandoned = true;
+            placed_changed.notify_all();
+            throw;
+        }
+    });
+    out.resize(next_at);
+    return !stopped;
+}
+
 }  // namespace
 
 bool shift_jis_decode(std::string_view in, BigBuffer& out, BigBuffer* free_input,
@@ -278,37 +404,7 @@ bool shift_jis_decode(std::string_view in, BigBuffer& out, BigBuffer* free_input
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t size = in.size();
     const std::size_t start = out.size();
-    if (parallel.threads > 1) {
-        // First the size of every piece's text (this also finds malformed input), then
-        // every piece decoded straight into its own place.
-        const std::vector<std::size_t> ends = piece_ends(in, chunk_or(parallel, kDecodeChunk));
-        auto begin_of = [&](std::size_t k) { return k == 0 ? 0 : ends[k - 1]; };
-        std::vector<std::size_t> sizes(ends.size());
-        std::atomic<bool> malformed{false};
-        parallel_for(ends.size(), parallel.threads, [&](std::size_t k, unsigned) {
-            if (malformed.load(std::memory_order_relaxed)) return;
-            CountOut count;
-            std::size_t i = begin_of(k);
-            if (!decode_run(table, s, i, ends[k], ends[k], count))
-                malformed.store(true, std::memory_order_relaxed);
-            sizes[k] = count.n;
-        });
-        if (malformed) return false;
-        std::vector<std::size_t> at(ends.size() + 1, start);
-        for (std::size_t k = 0; k < ends.size(); ++k) at[k + 1] = at[k] + sizes[k];
-        out.reserve(at.back() + 4);
-        out.resize(at.back());
-        char* const base = out.data();
-        parallel_for(ends.size(), parallel.threads, [&](std::size_t k, unsigned) {
-            WriteOut w{base + at[k], base + at[k + 1]};
-            std::size_t i = begin_of(k);
-            decode_run(table, s, i, ends[k], ends[k], w);
-            release_range(free_input, in, begin_of(k), ends[k]);
-        });
-        // The pages that straddle two pieces are left: nothing reads them now.
-        release_range(free_input, in, 0, size);
-        return true;
-    }
+    if (parallel.threads > 1) return decode_in_pieces(table, in, out, free_input, parallel);
     // Address space only: the pages are touched as the text is written. The slack takes
     // the padding of the last four-byte store.
     out.reserve(start + max_decoded_size(size) + 4);

@@ -15,8 +15,8 @@ namespace mireldon {
 // at full size at once.
 // The first call builds the tables from ICU's windows-31j converter; it throws
 // std::runtime_error when ICU lacks that converter.
-// With more than one thread the input is decoded in pieces split after line feeds,
-// with the same result as one pass.
+// With more than one thread the input is decoded in pieces split after line feeds, each
+// once, with the same result as one pass, the partial text of malformed input included.
 bool shift_jis_decode(std::string_view in, BigBuffer& out, BigBuffer* free_input = nullptr,
                       const Parallelism& parallel = {});
 

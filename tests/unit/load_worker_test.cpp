@@ -590,6 +590,10 @@ const std::string kAwkwardInputs[] = {
     "h,i\n1,2\n3,4\n5,\x83\x5C\n",
     // a Shift_JIS lead byte before a line feed: malformed
     "h\n1\n\x83\n2\n",
+    // Shift_JIS half-width katakana and 80 at line starts and ends
+    "\xB1,\x80\n\x80,\xDF\r\n\x83\x5C\n\xA1\n",
+    // a malformed Shift_JIS byte just after a late line feed
+    "h\n\x83\x5C\n1\n\x83\x5C,2\n\xA0\n3\n",
     // an unclosed quote
     "a,b\n1,\"open\n2,3\n\"\"\n",
     // ragged rows

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,7 +153,7 @@ TEST(ShiftJisDecode, AppendsToWhatTheBufferHolds) {
 }
 
 // A pair split by the first release step, and the input's pages given back as it goes.
-TEST(ShiftJisDecode, FreeingTheInputGivesTheSameText) {
+TEST(ShiftJisDecode, FreeingTheInputGivesTheSameTextThread) {
     const std::string unit = "<p>\x8F\xA4\x95\x69\x83\x5C</p>,\xB1\xB2\x80\n";
     BigBuffer input;
     while (input.size() + unit.size() < kDecodeChunk - 1) input.append(unit);
@@ -162,11 +163,122 @@ TEST(ShiftJisDecode, FreeingTheInputGivesTheSameText) {
     BigBuffer want;
     ASSERT_TRUE(shift_jis_decode(input.view(), want));
 
-    BigBuffer got;
-    ASSERT_TRUE(shift_jis_decode(input.view(), got, &input));
-    EXPECT_EQ(got.size(), want.size());
-    EXPECT_TRUE(got.view() == want.view());
-    EXPECT_EQ(input.data()[0], '\0') << "the first pages were not given back";
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        BigBuffer copy;
+        copy.append(input.view());
+        BigBuffer got;
+        ASSERT_TRUE(shift_jis_decode(copy.view(), got, &copy, {threads, 0}));
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got.view() == want.view());
+        EXPECT_EQ(copy.data()[0], '\0') << "the first pages were not given back";
+        EXPECT_EQ(copy.data()[copy.size() - (std::size_t{4} << 20)], '\0')
+            << "the last pages were not given back";
+    }
+}
+
+// What a decoding left in a buffer that held "x=": the text up to the first malformed byte
+// when it failed.
+struct Decoded {
+    bool ok;
+    std::string text;
+    bool operator==(const Decoded&) const = default;
+};
+
+Decoded decode_with(std::string_view bytes, const Parallelism& parallel) {
+    BigBuffer out;
+    out.append("x=");
+    const bool ok = shift_jis_decode(bytes, out, nullptr, parallel);
+    return {ok, std::string(out.view())};
+}
+
+std::ostream& operator<<(std::ostream& os, const Decoded& d) {
+    return os << (d.ok ? "ok " : "failed ") << ::testing::PrintToString(d.text);
+}
+
+// Pieces end after line feeds: characters and malformed bytes on both sides of them.
+TEST(ShiftJisDecode, InPiecesEveryChunkSizeGivesTheOnePassResultThread) {
+    const std::string long_line = "<p>" + std::string(40, 'z') + "\x83\x5C\xB1\x80" +
+                                  std::string(13, 'y') + "\x8F\xA4\x95\x69</p>";
+    const struct {
+        const char* name;
+        std::string bytes;
+        Decoded want;
+    } cases[] = {
+        {"pairs on both sides of line feeds",
+         "\x83\x5C\n\x8F\xA4\x95\x69\n\x83\x5C",
+         {true, "x=ソ\n商品\nソ"}},
+        {"katakana and 80 at piece starts and ends",
+         "\xB1\n\x80\n\xDF\xA1\n",
+         {true, "x=ｱ\n\u0080\nﾟ｡\n"}},
+        {"only line feeds", "\n\n\n\n", {true, "x=\n\n\n\n"}},
+        {"no line feed",
+         long_line,
+         {true, "x=<p>" + std::string(40, 'z') + "ソｱ\u0080" + std::string(13, 'y') + "商品</p>"}},
+        {"lines longer than a piece",
+         long_line + "\r\n" + long_line + "\n\x83\x5C\n" + long_line,
+         {true, "x=<p>" + std::string(40, 'z') + "ソｱ\u0080" + std::string(13, 'y') +
+                    "商品</p>\r\n<p>" + std::string(40, 'z') + "ソｱ\u0080" + std::string(13, 'y') +
+                    "商品</p>\nソ\n<p>" + std::string(40, 'z') + "ソｱ\u0080" +
+                    std::string(13, 'y') + "商品</p>"}},
+        {"a lead byte before a line feed", "ab\n\x83\ncd\n", {false, "x=ab\n"}},
+        {"a lead byte at the very end", "ab\ncd\n\x83", {false, "x=ab\ncd\n"}},
+        {"a lead byte alone", "\x83", {false, "x="}},
+        {"malformed first byte of a piece",
+         "ab\n\xA0"
+         "cd\nef\n",
+         {false, "x=ab\n"}},
+        {"malformed byte before a line feed", "ab\ncd\xFF\nef\n", {false, "x=ab\ncd"}},
+        {"a pair outside the index after a line feed", "ab\n\x85\x40\n", {false, "x=ab\n"}},
+        {"malformed bytes in two pieces: the first counts",
+         "ab\n\x83\x5C\xA0x\ncd\n\xFF\n" + long_line + "\xFD\n",
+         {false, "x=ab\nソ"}},
+        {"malformed in the last piece after good ones",
+         "ab\ncd\nef\n\x83\x5C\x83\x7F",
+         {false, "x=ab\ncd\nef\nソ"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(decode_with(c.bytes, {1, 0}), c.want);
+        for (unsigned threads : {2u, 3u, 8u}) {
+            for (std::size_t chunk = 1; chunk <= c.bytes.size() + 1; ++chunk) {
+                ASSERT_EQ(decode_with(c.bytes, {threads, chunk}), c.want)
+                    << threads << " threads, chunk " << chunk;
+            }
+        }
+    }
+}
+
+// Many pieces on many threads: every valid sequence in lines of a few characters, whole
+// and with one malformed byte put in at several places.
+TEST(ShiftJisDecode, InPiecesALongStreamGivesTheOnePassResultThread) {
+    std::string bytes;
+    int n = 0;
+    for (const DecodeEntry& e : load_decode_table()) {
+        if (!e.text) continue;
+        bytes += e.bytes;
+        if (++n % 7 == 0) bytes += (n % 3 == 0 ? "\r\n" : n % 5 == 0 ? "\n\n" : "\n");
+        if (n % 11 == 0) bytes += std::string(static_cast<std::size_t>(n % 40), 'a');
+    }
+    std::vector<std::string> inputs{bytes};
+    for (std::size_t at : {std::size_t{0}, bytes.size() / 3, bytes.find('\n', bytes.size() / 2) + 1,
+                           bytes.size() - 1}) {
+        std::string bad = bytes;
+        bad.insert(at, "\xA0");
+        inputs.push_back(bad);
+    }
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        SCOPED_TRACE("input " + std::to_string(k));
+        const Decoded one = decode_with(inputs[k], {1, 0});
+        EXPECT_EQ(one.ok, k == 0);
+        for (std::size_t chunk : {1, 2, 3, 5, 16, 100, 4096, 65536}) {
+            for (unsigned threads : {2u, 8u}) {
+                const Decoded many = decode_with(inputs[k], {threads, chunk});
+                EXPECT_EQ(many.ok, one.ok) << threads << " threads, chunk " << chunk;
+                EXPECT_TRUE(many.text == one.text) << threads << " threads, chunk " << chunk;
+            }
+        }
+    }
 }
 
 // The characters the encoder writes although the browsers' encoder has no bytes for them,
