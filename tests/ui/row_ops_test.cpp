@@ -308,10 +308,14 @@ TEST(RowOps, PastedBytesThatAreNotUtf8BecomeReplacementCharacters) {
         std::string cell;
     };
     const Case cases[] = {
-        {"ab\xFF\xFE" "cd\xC3", "ab" + r + r + "cd" + r},
+        {"ab\xFF\xFE"
+         "cd\xC3",
+         "ab" + r + r + "cd" + r},
         {"\xED\xA0\x80", r + r + r},
         {"\xC0\x80|\xE0\x80\x80", r + r + "|" + r + r + r},
-        {"\xE3\x81" "a\xF0\x9F\x98", r + "a" + r},
+        {"\xE3\x81"
+         "a\xF0\x9F\x98",
+         r + "a" + r},
         {"商品\x80", "商品" + r},
         {"商品\U0001F600", "商品\U0001F600"},
         {std::string(600000, 'a') + "\xFF", std::string(600000, 'a') + r},

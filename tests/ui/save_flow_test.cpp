@@ -73,7 +73,9 @@ TEST(SaveFlow, TextPastedFromBrokenBytesCanBeSaved) {
         auto path = dir.path() / "pasted.csv";
         App app = table(path, enc, {"h"}, {{"x"}});
         app.selected_rows = {0};
-        fake::state().clipboard = "ab\xFF\xFE" "cd\xC3";
+        fake::state().clipboard =
+            "ab\xFF\xFE"
+            "cd\xC3";
         handle_action(app, Action::PasteText);
         handle_action(app, Action::Save);
         EXPECT_TRUE(fake::state().boxes.empty());
