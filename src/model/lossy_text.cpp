@@ -49,6 +49,7 @@ inline std::size_t sequence_taken(const unsigned char* s, std::size_t i, std::si
 std::size_t utf8_valid_prefix(std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
+    auto cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
     std::size_t i = 0;
     while (i < n) {
         // Most text is ASCII: sixteen bytes at a time.
@@ -61,14 +62,30 @@ std::size_t utf8_valid_prefix(std::string_view bytes) {
                 continue;
             }
         }
-        if (s[i] < 0x80) {
+        const unsigned char b0 = s[i];
+        if (b0 < 0x80) {
             ++i;
             continue;
         }
-        bool whole = false;
-        std::size_t k = sequence_taken(s, i, n, lead_of(s[i]), whole);
-        if (!whole) return i;
-        i += k;
+        // Each length tested on its own: this also checks whole files as they load.
+        const std::size_t left = n - i;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            if (left < 2 || !cont(s[i + 1])) return i;
+            i += 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            const Lead lead = lead_of(b0);
+            if (left < 3 || s[i + 1] < lead.low || s[i + 1] > lead.high || !cont(s[i + 2]))
+                return i;
+            i += 3;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            const Lead lead = lead_of(b0);
+            if (left < 4 || s[i + 1] < lead.low || s[i + 1] > lead.high || !cont(s[i + 2]) ||
+                !cont(s[i + 3]))
+                return i;
+            i += 4;
+        } else {
+            return i;  // a continuation byte, C0, C1 or F5 to FF
+        }
     }
     return n;
 }
