@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -37,8 +38,12 @@ namespace {
 
 constexpr std::string_view kChildFlag = "--child-save";
 
-// In the child: load, then one save, then one line "ok save_s 0 bytes dropped rss_before
-// hwm peak_reset rows encoding" on stdout, or "error <text>".
+// In the child: load, then one save, then the same bytes made again into nothing, then one
+// line "ok save_s make_s in_sink_s made_s first_s bytes dropped rss_before hwm peak_reset rows
+// encoding" on stdout, or "error <text>". in_sink_s is the time the writing thread spent
+// in write calls, made_s when the last byte had been handed on (the rest is the final
+// flush and rename), first_s when the first chunk came; make_s is making the bytes with
+// nothing written.
 int child_save(const char* path, const char* target) {
     LoadResult loaded = load_document(path);
     if (auto* error = std::get_if<std::string>(&loaded)) {
@@ -54,12 +59,18 @@ int child_save(const char* path, const char* target) {
     // As the save command does it.
     bool dropped = false;
     std::uint64_t bytes = 0;
+    double in_sink = 0, made = 0, first = -1;
     auto produce = [&](const ByteSink& sink) -> std::optional<std::string> {
         auto counting = [&](std::string_view chunk) {
+            if (first < 0) first = seconds_since(start);
             bytes += chunk.size();
-            return sink(chunk);
+            auto t = std::chrono::steady_clock::now();
+            bool ok = sink(chunk);
+            in_sink += seconds_since(t);
+            return ok;
         };
         auto written = write_save_csv(doc.header, doc.rows, doc.encoding, doc.utf8_bom, counting);
+        made = seconds_since(start);
         if (auto* error = std::get_if<std::string>(&written)) return *error;
         dropped = std::get<CsvWritten>(written).dropped;
         return std::nullopt;
@@ -71,9 +82,13 @@ int child_save(const char* path, const char* target) {
         std::printf("error write_file_replacing: %s\n", error->c_str());
         return 1;
     }
-    std::printf("ok %.6f 0 %llu %d %llu %llu %d %zu %s\n", save_seconds,
-                static_cast<unsigned long long>(bytes), dropped ? 1 : 0,
-                static_cast<unsigned long long>(before.rss),
+    auto make_start = std::chrono::steady_clock::now();
+    write_save_csv(doc.header, doc.rows, doc.encoding, doc.utf8_bom,
+                   [](std::string_view) { return true; });
+    double make_seconds = seconds_since(make_start);
+    std::printf("ok %.6f %.6f %.6f %.6f %.6f %llu %d %llu %llu %d %zu %s\n", save_seconds,
+                make_seconds, in_sink, made, first, static_cast<unsigned long long>(bytes),
+                dropped ? 1 : 0, static_cast<unsigned long long>(before.rss),
                 static_cast<unsigned long long>(after.hwm), peak_reset ? 1 : 0, doc.rows.size(),
                 standard_name(doc.encoding));
     std::fflush(stdout);
@@ -98,8 +113,18 @@ std::optional<double> time_cp_and_fsync(const std::filesystem::path& from,
     return seconds;
 }
 
+// The one-minute load average, to show how busy the machine was.
+double load_average() {
+    double avg[1] = {0};
+    return getloadavg(avg, 1) == 1 ? avg[0] : -1;
+}
+
 struct SaveFigures {
     double save_seconds = 0;
+    double make_seconds = 0;
+    double in_sink_seconds = 0;
+    double made_seconds = 0;
+    double first_seconds = 0;
     std::uint64_t bytes = 0;
     bool dropped = false;
     std::uint64_t rss_before = 0;
@@ -115,19 +140,23 @@ std::optional<SaveFigures> measure_save_in_child(const std::filesystem::path& pa
     ChildOutput r = run_child(
         {self_executable().string(), std::string(kChildFlag), path.string(), target.string()});
     auto words = split_words(r.out);
-    if (r.exit_code != 0 || words.size() != 10 || words[0] != "ok") {
+    if (r.exit_code != 0 || words.size() != 13 || words[0] != "ok") {
         std::printf("  save failed: %s\n", r.out.empty() ? "(no output)" : r.out.c_str());
         return std::nullopt;
     }
     SaveFigures f;
     f.save_seconds = std::strtod(words[1].c_str(), nullptr);
-    f.bytes = std::strtoull(words[3].c_str(), nullptr, 10);
-    f.dropped = words[4] == "1";
-    f.rss_before = std::strtoull(words[5].c_str(), nullptr, 10);
-    f.hwm = std::strtoull(words[6].c_str(), nullptr, 10);
-    f.peak_reset = words[7] == "1";
-    f.rows = std::strtoull(words[8].c_str(), nullptr, 10);
-    f.encoding = words[9];
+    f.make_seconds = std::strtod(words[2].c_str(), nullptr);
+    f.in_sink_seconds = std::strtod(words[3].c_str(), nullptr);
+    f.made_seconds = std::strtod(words[4].c_str(), nullptr);
+    f.first_seconds = std::strtod(words[5].c_str(), nullptr);
+    f.bytes = std::strtoull(words[6].c_str(), nullptr, 10);
+    f.dropped = words[7] == "1";
+    f.rss_before = std::strtoull(words[8].c_str(), nullptr, 10);
+    f.hwm = std::strtoull(words[9].c_str(), nullptr, 10);
+    f.peak_reset = words[10] == "1";
+    f.rows = std::strtoull(words[11].c_str(), nullptr, 10);
+    f.encoding = words[12];
     return f;
 }
 
@@ -181,12 +210,18 @@ void bench_file(const std::filesystem::path& path, std::optional<std::uint64_t> 
     std::filesystem::path copy = dir / "cp_copy.csv";
     std::ofstream(target).put('\n');
 
-    std::vector<double> totals, extras, copies, ratios;
+    std::vector<double> totals, extras, copies, ratios, makes, sinks, waits, tails, loads, firsts;
     std::optional<SaveFigures> last;
     for (int i = 0; i < runs; ++i) {
         auto f = measure_save_in_child(path, target);
         if (!f) return;
+        loads.push_back(load_average());
         totals.push_back(f->seconds());
+        makes.push_back(f->make_seconds);
+        sinks.push_back(f->in_sink_seconds);
+        firsts.push_back(f->first_seconds);
+        waits.push_back(std::max(0.0, f->made_seconds - f->in_sink_seconds - f->first_seconds));
+        tails.push_back(std::max(0.0, f->save_seconds - f->made_seconds));
         extras.push_back(static_cast<double>(f->hwm > f->rss_before ? f->hwm - f->rss_before : 0));
         if (auto c = time_cp_and_fsync(target, copy)) {
             copies.push_back(*c);
@@ -210,12 +245,25 @@ void bench_file(const std::filesystem::path& path, std::optional<std::uint64_t> 
         std::printf("  %-30s", "  runs in order");
         for (double x : copies) std::printf(" %.3f", x);
         std::printf(" s\n");
-        std::printf("  %-30s %8.2f x   (median of the runs; %.2f..%.2f)   target <= 1.5 x\n",
+        std::printf("  %-30s %8.2f x   (median of the runs; %.2f..%.2f)   target <= 1.3 x\n",
                     "save / (cp + fsync)", median(ratios), extent(ratios, false),
                     extent(ratios, true));
     } else {
         std::printf("  %-30s failed\n", "cp + fsync");
     }
+    // Where the save's time goes: the writing thread in write calls, the writing thread
+    // waiting for made bytes, and the final flush and rename; and the making alone.
+    std::printf("  %-30s %8.3f s   writing thread in write calls\n", "  of which (medians)",
+                median(sinks));
+    std::printf("  %-30s %8.3f s   before the first bytes came\n", "", median(firsts));
+    std::printf("  %-30s %8.3f s   writing thread waiting for made bytes after that\n", "",
+                median(waits));
+    std::printf("  %-30s %8.3f s   final flush and rename\n", "", median(tails));
+    std::printf("  %-30s %8.3f s   %.0f MB/s   (median; nothing written)\n",
+                "making the bytes alone", median(makes), written_mb / median(makes));
+    std::printf("  %-30s", "load average after each run");
+    for (double x : loads) std::printf(" %.1f", x);
+    std::printf("   (%u cores)\n", std::thread::hardware_concurrency());
     std::printf("  %-30s %8.1f MB   %llu rows, %s%s\n", "written", written_mb,
                 static_cast<unsigned long long>(last->rows), last->encoding.c_str(),
                 last->dropped ? ", some characters dropped" : "");

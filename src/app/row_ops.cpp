@@ -6,6 +6,7 @@
 #include "app/cell_edit.h"
 #include "app/document.h"
 #include "csv_io/big_buffer.h"
+#include "model/lossy_text.h"
 #include "platform/platform.h"
 
 namespace mireldon {
@@ -151,16 +152,18 @@ void copy_text(App& app) {
 void paste_text(App& app) {
     if (app.selected_rows.empty()) return;
     const std::size_t r = *app.selected_rows.begin();
-    std::optional<std::string> text = platform::clipboard_text();
-    if (!text) return;
+    std::optional<std::string> bytes = platform::clipboard_text();
+    if (!bytes) return;
+    // Whatever the other program put there, the cell holds well-formed text.
+    const std::string text = decode_utf8_lossy(*bytes);
     if (r < app.rows.size() && !app.column_order.empty()) {
         const std::size_t c = app.column_order[0];
         Row& row = app.rows[r];
         // A row may be stored shorter than the header; its missing cells still exist.
         if (c < row.size())
-            row = row.with_cell(c, *text);
+            row = row.with_cell(c, text);
         else if (c < app.header.size())
-            row = row.resized(app.header.size()).with_cell(c, *text);
+            row = row.resized(app.header.size()).with_cell(c, text);
     }
     push_undo(app.history, app.header, app.rows);
 }

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -29,13 +28,36 @@ constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 constexpr std::uint64_t kQuotes = 0x2222222222222222ULL;
 
-// Whether the 8 bytes are all ASCII and none is a double quote: such a block is written
-// unchanged in either encoding.
-inline bool plain_block(const unsigned char* s) {
+// The top bit of each of the 8 bytes at s that is not ASCII or is a double quote. Bits
+// may also be set above the lowest such byte, never below it: the lowest set bit marks the
+// first byte that is not written unchanged.
+[[gnu::always_inline]] inline std::uint64_t special_bits(const unsigned char* s) {
     std::uint64_t w;
     std::memcpy(&w, s, 8);
     std::uint64_t q = w ^ kQuotes;
-    return ((w | ((q - kOnes) & ~q)) & kHighBits) == 0;
+    return (w | ((q - kOnes) & ~q)) & kHighBits;
+}
+
+// Copies the run of plain bytes at s (ASCII but the quote: the same in either encoding),
+// sixteen at a time. Stores up to 16 bytes past the run; a field's room (twice its text)
+// always holds them, since the text left is at least as long.
+[[gnu::always_inline]] inline void copy_plain(const unsigned char*& s, const unsigned char* e,
+                                              char*& p) {
+    while (e - s >= 16) {
+        std::memcpy(p, s, 16);
+        std::uint64_t a = special_bits(s);
+        std::uint64_t b = special_bits(s + 8);
+        if ((a | b) == 0) {
+            s += 16;
+            p += 16;
+            continue;
+        }
+        std::size_t k = a != 0 ? std::countr_zero(a) >> 3 : 8 + (std::countr_zero(b) >> 3);
+        s += k;
+        p += k;
+        return;
+    }
+    while (s < e && *s < 0x80 && *s != '"') *p++ = static_cast<char>(*s++);
 }
 
 // The well-formed UTF-8 sequence at s, whose first byte is not ASCII: its length, or 0
@@ -66,106 +88,99 @@ inline bool plain_block(const unsigned char* s) {
     return 0;
 }
 
-// The Shift_JIS bytes of every BMP character, asked of the encoder once: 0 when it has
-// none, below 0x100 one byte, else two. Nothing outside the BMP has bytes.
-const std::array<std::uint16_t, 0x10000>& shift_jis_table() {
+// The Shift_JIS bytes of every BMP character, asked of the encoder once, as they lie in
+// memory: stored two bytes at a time, of which the first or both count. 0 when the
+// character has none; nothing outside the BMP has bytes.
+using ShiftJisTable = std::array<std::uint16_t, 0x10000>;
+// The part of an entry that holds its second byte.
+constexpr std::uint16_t kSecondByte = std::endian::native == std::endian::little ? 0xFF00 : 0x00FF;
+
+const ShiftJisTable& shift_jis_table() {
     static const auto table = [] {
-        auto t = std::make_unique<std::array<std::uint16_t, 0x10000>>();
+        auto t = std::make_unique<ShiftJisTable>();
         for (char32_t c = 0x80; c < 0x10000; ++c) {
-            unsigned char b[2];
-            int n = (c >= 0xD800 && c <= 0xDFFF) ? 0 : shift_jis_encode(c, b);
-            (*t)[c] = n == 0 ? 0 : n == 1 ? b[0] : std::uint16_t(b[0] << 8 | b[1]);
+            unsigned char b[2] = {0, 0};
+            if (c < 0xD800 || c > 0xDFFF) shift_jis_encode(c, b);
+            std::memcpy(&(*t)[c], b, 2);
         }
         return t;
     }();
     return *table;
 }
 
-// Copies a UTF-8 cell doubling its quotes; nullptr when it is not well-formed. The text is
-// checked ahead and copied in long runs, each up to and including a quote.
+// The four bytes at s as a little-endian number.
+[[gnu::always_inline]] inline std::uint32_t load_le32(const unsigned char* s) {
+    return std::uint32_t(s[0]) | std::uint32_t(s[1]) << 8 | std::uint32_t(s[2]) << 16 |
+           std::uint32_t(s[3]) << 24;
+}
+
+// Puts a character's entry: its one or two bytes, or nothing when it has none. Two bytes
+// is the likely case, so the next character's place need not wait for the table.
+[[gnu::always_inline]] inline void put_shift_jis(std::uint16_t bytes, char*& p, bool& dropped) {
+    std::memcpy(p, &bytes, 2);
+    if ((bytes & kSecondByte) != 0) [[likely]] {
+        p += 2;
+    } else if (bytes != 0) {
+        p += 1;
+    } else {
+        dropped = true;
+    }
+}
+
+// Copies a UTF-8 cell doubling its quotes; nullptr when it is not well-formed. Runs of
+// other characters are checked and then copied at once.
 char* copy_utf8(const unsigned char* s, const unsigned char* e, char* p) {
-    const unsigned char* run = s;
     while (s < e) {
-        while (e - s >= 8 && plain_block(s)) s += 8;
+        copy_plain(s, e, p);
         if (s == e) break;
-        unsigned char c = *s;
-        if (c < 0x80) {
+        if (*s == '"') {
+            *p++ = '"';
+            *p++ = '"';
             ++s;
-            if (c == '"') {
-                std::memcpy(p, run, static_cast<std::size_t>(s - run));
-                p += s - run;
-                *p++ = '"';
-                run = s;
-            }
             continue;
         }
-        // Japanese text is mostly three-byte sequences in a row.
-        while (e - s >= 3 && (s[0] & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 &&
-               (s[2] & 0xC0) == 0x80) {
-            char32_t cp = char32_t(s[0] & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
-            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return nullptr;
-            s += 3;
+        const unsigned char* run = s;
+        while (s < e && *s >= 0x80) {
+            char32_t cp;
+            unsigned n = sequence_at(s, e, cp);
+            if (n == 0) return nullptr;
+            s += n;
         }
-        if (s == e || *s < 0x80) continue;
-        char32_t cp;
-        unsigned n = sequence_at(s, e, cp);
-        if (n == 0) return nullptr;
-        s += n;
+        std::memcpy(p, run, static_cast<std::size_t>(s - run));
+        p += s - run;
     }
-    if (e != run) std::memcpy(p, run, static_cast<std::size_t>(e - run));
-    return p + (e - run);
+    return p;
 }
 
 // Encodes a UTF-8 cell as Shift_JIS doubling its quotes and leaving out unmappable
 // characters; nullptr when it is not well-formed. No Shift_JIS byte sequence of a
 // non-ASCII character contains 0x22, so doubling on the text is doubling on the bytes.
 char* copy_shift_jis(const unsigned char* s, const unsigned char* e, char* p, bool& dropped,
-                     const std::array<std::uint16_t, 0x10000>& table) {
+                     const ShiftJisTable& table) {
     while (s < e) {
-        // ASCII is its own Shift_JIS: copy a run of it at once.
-        const unsigned char* run = s;
-        while (e - s >= 8 && plain_block(s)) s += 8;
-        while (s < e && *s < 0x80 && *s != '"') ++s;
-        if (s != run) std::memcpy(p, run, static_cast<std::size_t>(s - run));
-        p += s - run;
+        copy_plain(s, e, p);
         if (s == e) break;
-        unsigned char c = *s;
-        if (c == '"') {
+        if (*s == '"') {
             *p++ = '"';
             *p++ = '"';
             ++s;
             continue;
         }
-        // Japanese text is mostly three-byte sequences in a row.
-        while (e - s >= 3 && (s[0] & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 &&
-               (s[2] & 0xC0) == 0x80) {
-            char32_t cp = char32_t(s[0] & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
+        // Japanese text is mostly three-byte sequences in a row: each tested in one word.
+        while (e - s >= 4) {
+            std::uint32_t w = load_le32(s);
+            if ((w & 0xC0C0F0) != 0x8080E0) break;
+            char32_t cp = (w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F);
             if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return nullptr;
-            std::uint16_t b = table[cp];
+            put_shift_jis(table[cp], p, dropped);
             s += 3;
-            if (b >= 0x100) {
-                *p++ = static_cast<char>(b >> 8);
-                *p++ = static_cast<char>(b & 0xFF);
-            } else if (b != 0) {
-                *p++ = static_cast<char>(b);
-            } else {
-                dropped = true;
-            }
         }
         if (s == e || *s < 0x80) continue;
         char32_t cp;
         unsigned n = sequence_at(s, e, cp);
         if (n == 0) return nullptr;
         s += n;
-        std::uint16_t b = cp < 0x10000 ? table[cp] : 0;
-        if (b == 0) {
-            dropped = true;
-        } else if (b < 0x100) {
-            *p++ = static_cast<char>(b);
-        } else {
-            *p++ = static_cast<char>(b >> 8);
-            *p++ = static_cast<char>(b & 0xFF);
-        }
+        put_shift_jis(cp < 0x10000 ? table[cp] : std::uint16_t{0}, p, dropped);
     }
     return p;
 }
@@ -174,8 +189,7 @@ char* copy_shift_jis(const unsigned char* s, const unsigned char* e, char* p, bo
 // TAB at its start, or trimmed text of nothing but digits and separators, can; so a kept
 // character that is none of these rules it out. Spares building the filtered copy of long
 // text cells that held an emoji.
-bool filtered_may_need_protection(std::string_view cell,
-                                  const std::array<std::uint16_t, 0x10000>& table) {
+bool filtered_may_need_protection(std::string_view cell, const ShiftJisTable& table) {
     bool first_kept = true;
     for (std::size_t i = 0; i < cell.size();) {
         CodePointAt c = decode_utf8(cell, i);
@@ -205,19 +219,33 @@ std::size_t slice_end(std::string_view text, std::size_t max) {
 
 enum class Status : std::uint8_t { Ok, NotUtf8, Stopped };
 
+// Encodes fields into a buffer. Streaming, it owns a buffer of `chunk` bytes that goes to
+// the sink whenever it is full, and writes a field longer than that in slices. Appending,
+// it writes into a buffer it is given, which grows to hold every field whole.
 class Writer {
   public:
     Writer(FileEncoding enc, const ByteSink& sink, std::size_t chunk)
-        : enc_(enc), sink_(sink), buffer_(chunk) {
-        if (enc != FileEncoding::Utf8) table_ = &shift_jis_table();
-        p_ = buffer_.data();
-        end_ = buffer_.data() + chunk;
+        : enc_(enc), sink_(&sink), chunk_(chunk), own_(chunk) {
+        start_table();
+        out_ = &own_;
+        p_ = own_.data();
+        end_ = own_.data() + chunk;
     }
+    explicit Writer(FileEncoding enc) : enc_(enc) { start_table(); }
 
     bool dropped() const { return dropped_; }
 
+    // Appending: the fields that follow go after the bytes in `into`.
+    void append_to(BigBuffer& into) {
+        out_ = &into;
+        p_ = into.data() + into.size();
+        end_ = into.data() + into.capacity();
+    }
+    // Appending: sets the buffer's size to the bytes written.
+    void finish_appending() { out_->resize(static_cast<std::size_t>(p_ - out_->data())); }
+
     Status bytes(std::string_view b) {
-        if (static_cast<std::size_t>(end_ - p_) < b.size() && !flush()) return Status::Stopped;
+        if (!room(b.size())) return Status::Stopped;
         std::memcpy(p_, b.data(), b.size());
         p_ += b.size();
         return Status::Ok;
@@ -227,8 +255,12 @@ class Writer {
         // Worst case: every byte a quote doubled, plus the quotes, a TAB and the separator.
         std::size_t need = 2 * cell.size() + 4;
         if (static_cast<std::size_t>(end_ - p_) < need) {
-            if (!flush()) return Status::Stopped;
-            if (static_cast<std::size_t>(end_ - p_) < need) return long_field(cell, last);
+            if (sink_ == nullptr) {
+                grow(need);
+            } else {
+                if (!flush()) return Status::Stopped;
+                if (static_cast<std::size_t>(end_ - p_) < need) return long_field(cell, last);
+            }
         }
         char* p = p_;
         *p++ = '"';
@@ -251,6 +283,7 @@ class Writer {
             }
             dropped_ = dropped_ || cell_dropped;
         }
+        // What was written of a refused field is never handed on.
         if (p == nullptr) return Status::NotUtf8;
         *p++ = '"';
         *p++ = last ? '\n' : ',';
@@ -258,44 +291,67 @@ class Writer {
         return Status::Ok;
     }
 
-    // Hands the rest of the buffer to the sink.
+    // Streaming: hands the buffer's bytes to the sink.
     bool flush() {
-        std::size_t n = static_cast<std::size_t>(p_ - buffer_.data());
-        p_ = buffer_.data();
-        return n == 0 || sink_(std::string_view(buffer_.data(), n));
+        std::size_t n = static_cast<std::size_t>(p_ - own_.data());
+        p_ = own_.data();
+        return n == 0 || (*sink_)(std::string_view(own_.data(), n));
     }
 
   private:
+    void start_table() {
+        if (enc_ != FileEncoding::Utf8) table_ = &shift_jis_table();
+    }
+
+    bool room(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) >= n) return true;
+        if (sink_ == nullptr) {
+            grow(n);
+            return true;
+        }
+        return flush() && static_cast<std::size_t>(end_ - p_) >= n;
+    }
+
+    void grow(std::size_t need) {
+        std::size_t used = static_cast<std::size_t>(p_ - out_->data());
+        out_->reserve(std::max(used + need, 2 * out_->capacity()));
+        p_ = out_->data() + used;
+        end_ = out_->data() + out_->capacity();
+    }
+
     bool filtered_needs_protection(std::string_view cell) const {
         return filtered_may_need_protection(cell, *table_) &&
                needs_protection(encode_dropping(cell, enc_).text);
     }
 
-    // A cell larger than the buffer: its protection decided first, then its text in slices.
+    // Streaming, a cell larger than the buffer: its protection decided first, then its
+    // text in slices.
     Status long_field(std::string_view cell, bool last) {
         bool tab = table_ == nullptr ? needs_protection(cell) : filtered_needs_protection(cell);
         if (Status st = bytes(tab ? "\"\t" : "\""); st != Status::Ok) return st;
-        const std::size_t max = (static_cast<std::size_t>(end_ - buffer_.data()) - 8) / 2;
+        const std::size_t max = (chunk_ - 8) / 2;
         while (!cell.empty()) {
             std::string_view slice = cell.substr(0, slice_end(cell, max));
             cell.remove_prefix(slice.size());
-            if (static_cast<std::size_t>(end_ - p_) < 2 * slice.size() && !flush())
-                return Status::Stopped;
+            if (!room(2 * slice.size())) return Status::Stopped;
             const auto* s = reinterpret_cast<const unsigned char*>(slice.data());
             const auto* e = s + slice.size();
-            p_ = table_ == nullptr ? copy_utf8(s, e, p_)
-                                   : copy_shift_jis(s, e, p_, dropped_, *table_);
-            if (p_ == nullptr) return Status::NotUtf8;
+            char* p = table_ == nullptr ? copy_utf8(s, e, p_)
+                                        : copy_shift_jis(s, e, p_, dropped_, *table_);
+            if (p == nullptr) return Status::NotUtf8;
+            p_ = p;
         }
         return bytes(last ? "\"\n" : "\",");
     }
 
     FileEncoding enc_;
-    const ByteSink& sink_;
-    const std::array<std::uint16_t, 0x10000>* table_ = nullptr;
-    BigBuffer buffer_;
-    char* p_;
-    char* end_;
+    const ByteSink* sink_ = nullptr;  // none when appending
+    std::size_t chunk_ = 0;
+    const ShiftJisTable* table_ = nullptr;
+    BigBuffer own_;
+    BigBuffer* out_ = nullptr;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
     bool dropped_ = false;
 };
 
@@ -356,42 +412,36 @@ std::vector<Block> cut_blocks(const Rows& rows, std::size_t width, std::size_t t
     return blocks;
 }
 
-// The rows made on a few threads, block by block, and handed to the sink in order by the
-// calling thread, which also writes them: making the bytes costs more than writing them.
-// At most `window` blocks are made ahead of the one written, which bounds the memory.
+// The rows made on every core, block by block, each straight into a buffer of a ring, and
+// handed to the sink in order by the calling thread, which does nothing but write them, so
+// the disk is always fed. At most `window` blocks are made ahead of the one written, which
+// bounds the memory. Each buffer is handed over through its own counters, so that the
+// writing thread never waits on a lock that a converting thread holds, and wakes only the
+// one thread that waits for the buffer it frees.
 class ParallelRows {
   public:
     ParallelRows(Writer& main, const Rows& rows, std::size_t width, FileEncoding enc,
-                 std::vector<Block> blocks, std::size_t chunk, unsigned threads)
+                 std::vector<Block> blocks, std::size_t chunk, unsigned threads, std::size_t window)
         : main_(main),
           rows_(rows),
           width_(width),
-          enc_(enc),
           blocks_(std::move(blocks)),
           chunk_(chunk),
-          window_(2 * threads),
+          window_(window),
           slots_(window_) {
-        // Everything that can fail to allocate is made before any thread starts.
-        for (unsigned t = 0; t < threads; ++t) {
-            auto m = std::make_unique<Maker>();
-            m->append = [into = &m->into](std::string_view c) {
-                (*into)->append(c);
-                return true;
-            };
-            m->writer =
-                std::make_unique<Writer>(enc_, m->append, std::max<std::size_t>(chunk / 4, 64));
-            makers_.push_back(std::move(m));
-        }
+        // Everything that can fail to allocate is made before any thread starts. Room for a
+        // whole block spares growing it on the way; untouched pages cost nothing.
+        for (Slot& slot : slots_) slot.bytes.reserve(chunk);
+        for (unsigned t = 0; t < threads; ++t) makers_.push_back(std::make_unique<Writer>(enc));
         for (auto& m : makers_) workers_.emplace_back([this, maker = m.get()] { work(*maker); });
     }
     ParallelRows(const ParallelRows&) = delete;
     ParallelRows& operator=(const ParallelRows&) = delete;
     ~ParallelRows() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
+        for (Slot& slot : slots_) {
+            slot.free_round.store(kStopped, std::memory_order_release);
+            slot.free_round.notify_all();
         }
-        changed_.notify_all();
         for (std::thread& t : workers_) t.join();
     }
 
@@ -400,96 +450,97 @@ class ParallelRows {
     Status run(const ByteSink& sink) {
         for (std::size_t b = 0; b < blocks_.size(); ++b) {
             Slot& slot = slots_[b % window_];
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return slot.ready; });
+            const auto round = static_cast<std::uint32_t>(b / window_);
+            // A failed block ends the save at once, whichever block it is.
+            for (;;) {
+                std::uint32_t seen = events_.load(std::memory_order_acquire);
+                if (Status st = failed_.load(std::memory_order_acquire); st != Status::Ok)
+                    return st;
+                if (slot.made_rounds.load(std::memory_order_acquire) > round) break;
+                events_.wait(seen, std::memory_order_acquire);
             }
-            Status st = slot.status;
             dropped_ = dropped_ || slot.dropped;
-            if (st == Status::Ok && blocks_[b].direct) {
-                st = write_rows(main_, rows_, blocks_[b].first, blocks_[b].last, width_);
-            } else if (st == Status::Ok) {
+            if (blocks_[b].direct) {
+                if (Status st = write_rows(main_, rows_, blocks_[b].first, blocks_[b].last, width_);
+                    st != Status::Ok)
+                    return st;
+            } else {
                 if (!main_.flush()) return Status::Stopped;
                 for (std::size_t at = 0; at < slot.bytes.size(); at += chunk_)
                     if (!sink(slot.bytes.view().substr(at, chunk_))) return Status::Stopped;
             }
-            if (st != Status::Ok) return st;
-            {
-                std::lock_guard lock(mutex_);
-                slot.ready = false;
-                ++written_;
-            }
-            changed_.notify_all();
+            slot.free_round.store(round + 1, std::memory_order_release);
+            slot.free_round.notify_all();
         }
         return Status::Ok;
     }
 
   private:
+    static constexpr std::uint32_t kStopped = 0xFFFFFFFF;
+
+    // Block b goes to slot b % window in round b / window.
     struct Slot {
         BigBuffer bytes;
-        Status status = Status::Ok;
         bool dropped = false;  // the maker's writer has dropped a character by then
-        bool ready = false;
+        std::atomic<std::uint32_t> free_round{0};   // may be filled for this round
+        std::atomic<std::uint32_t> made_rounds{0};  // rounds filled so far
     };
 
-    // One making thread's writer, which appends to the block it is making.
-    struct Maker {
-        BigBuffer* into = nullptr;
-        ByteSink append;
-        std::unique_ptr<Writer> writer;
-    };
-
-    void work(Maker& maker) {
-        Writer& w = *maker.writer;
+    void work(Writer& w) {
         for (;;) {
             std::size_t b = next_.fetch_add(1);
             if (b >= blocks_.size()) break;
             Slot& slot = slots_[b % window_];
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || b < written_ + window_; });
-                if (stop_) break;
+            const auto round = static_cast<std::uint32_t>(b / window_);
+            for (;;) {
+                std::uint32_t free = slot.free_round.load(std::memory_order_acquire);
+                if (free == kStopped) return;
+                if (free == round) break;
+                slot.free_round.wait(free, std::memory_order_acquire);
             }
+            Status st = Status::Ok;
             slot.bytes.resize(0);
-            slot.status = Status::Ok;
             if (!blocks_[b].direct) {
-                maker.into = &slot.bytes;
                 try {
-                    slot.status = write_rows(w, rows_, blocks_[b].first, blocks_[b].last, width_);
-                    if (slot.status == Status::Ok && !w.flush()) slot.status = Status::Stopped;
+                    w.append_to(slot.bytes);
+                    st = write_rows(w, rows_, blocks_[b].first, blocks_[b].last, width_);
+                    w.finish_appending();
                 } catch (const std::bad_alloc&) {
-                    slot.status = Status::Stopped;
+                    st = Status::Stopped;
                 }
                 slot.dropped = w.dropped();
             }
-            {
-                std::lock_guard lock(mutex_);
-                slot.ready = true;
+            if (st != Status::Ok) {
+                Status none = Status::Ok;
+                failed_.compare_exchange_strong(none, st, std::memory_order_acq_rel);
             }
-            changed_.notify_all();
+            slot.made_rounds.store(round + 1, std::memory_order_release);
+            // Only the writing thread waits for this.
+            events_.fetch_add(1, std::memory_order_acq_rel);
+            events_.notify_one();
+            if (st != Status::Ok) return;
         }
     }
 
     Writer& main_;
     const Rows& rows_;
     const std::size_t width_;
-    const FileEncoding enc_;
     const std::vector<Block> blocks_;
     const std::size_t chunk_;
     const std::size_t window_;
     std::vector<Slot> slots_;
     std::atomic<std::size_t> next_{0};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t written_ = 0;
-    bool stop_ = false;
-    bool dropped_ = false;  // the calling thread's
-    std::vector<std::unique_ptr<Maker>> makers_;
+    std::atomic<std::uint32_t> events_{0};    // a block made or failed
+    std::atomic<Status> failed_{Status::Ok};  // the first failure of any block
+    bool dropped_ = false;                    // the calling thread's
+    std::vector<std::unique_ptr<Writer>> makers_;
     std::vector<std::thread> workers_;
 };
 
-// Threads that make the bytes, beside the one that writes them.
-unsigned maker_threads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1; }
+// Converting threads: one a core, as the writing thread mostly waits for the disk. A few
+// dozen buffers at most stay in memory, whatever the number of cores.
+unsigned maker_threads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 12u); }
+std::size_t ring_slots(unsigned threads) { return std::min<std::size_t>(2 * threads + 2, 20); }
 
 }  // namespace
 
@@ -506,12 +557,17 @@ std::variant<CsvWritten, std::string> write_save_csv(const Header& header, const
         bool dropped = false;
         if (utf8_bom && enc == FileEncoding::Utf8) st = w.bytes("\xEF\xBB\xBF");
         if (st == Status::Ok) st = write_header(w, header);
-        std::vector<Block> blocks = cut_blocks(rows, header.size(), chunk / 2, chunk / 4);
+        // A block's bytes fit one huge page of a ring buffer, and a cell too long for a
+        // block is written on its own.
+        std::vector<Block> blocks = cut_blocks(rows, header.size(), chunk * 3 / 8, chunk / 4);
         if (st == Status::Ok && blocks.size() <= 1) {
             st = write_rows(w, rows, 0, rows.size(), header.size());
         } else if (st == Status::Ok) {
-            ParallelRows parallel(w, rows, header.size(), enc, std::move(blocks), chunk,
-                                  maker_threads());
+            // A few blocks are not worth a thread each.
+            const unsigned threads = static_cast<unsigned>(
+                std::clamp<std::size_t>(blocks.size() / 4, 2, maker_threads()));
+            ParallelRows parallel(w, rows, header.size(), enc, std::move(blocks), chunk, threads,
+                                  ring_slots(threads));
             st = parallel.run(sink);
             dropped = parallel.dropped();
         }

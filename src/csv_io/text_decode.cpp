@@ -7,6 +7,7 @@
 
 #include "csv_io/decode_chunks.h"
 #include "csv_io/shift_jis.h"
+#include "model/lossy_text.h"
 
 namespace mireldon {
 
@@ -94,52 +95,7 @@ bool starts_with(std::string_view bytes, std::string_view mark) {
 
 }  // namespace
 
-bool utf8_valid(std::string_view bytes) {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        // Most of a product list is ASCII: test sixteen bytes at a time.
-        if (n - i >= 16) {
-            std::uint64_t a, b;
-            std::memcpy(&a, s + i, 8);
-            std::memcpy(&b, s + i + 8, 8);
-            if (((a | b) & kHighBits) == 0) {
-                i += 16;
-                continue;
-            }
-        }
-        unsigned char b0 = s[i];
-        if (b0 < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t left = n - i;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            if (left < 2 || !is_continuation(s[i + 1])) return false;
-            i += 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            if (left < 3) return false;
-            // E0 would be overlong below A0; ED would be a surrogate from A0 on.
-            unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
-            unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
-            if (s[i + 1] < lo || s[i + 1] > hi || !is_continuation(s[i + 2])) return false;
-            i += 3;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            if (left < 4) return false;
-            // F0 would be overlong below 90; F4 would pass U+10FFFF from 90 on.
-            unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
-            unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
-            if (s[i + 1] < lo || s[i + 1] > hi || !is_continuation(s[i + 2]) ||
-                !is_continuation(s[i + 3]))
-                return false;
-            i += 4;
-        } else {
-            return false;  // a continuation byte, C0, C1 or F5 to FF
-        }
-    }
-    return true;
-}
+bool utf8_valid(std::string_view bytes) { return utf8_valid_prefix(bytes) == bytes.size(); }
 
 bool utf8_valid(std::string_view bytes, const Parallelism& parallel) {
     if (parallel.threads <= 1) return utf8_valid(bytes);

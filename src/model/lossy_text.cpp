@@ -1,30 +1,113 @@
 #include "model/lossy_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace mireldon {
 
-std::string lossy_utf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = n > 0 && i + n <= s.size();
-        for (std::size_t k = 1; ok && k < n; ++k)
-            ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        if (ok && n > 1) {
-            // No overlongs, surrogates or values past U+10FFFF.
-            auto b1 = static_cast<unsigned char>(s[i + 1]);
-            if (n == 2) ok = c >= 0xC2;
-            if (n == 3) ok = !(c == 0xE0 && b1 < 0xA0) && !(c == 0xED && b1 >= 0xA0);
-            if (n == 4) ok = c <= 0xF4 && !(c == 0xF0 && b1 < 0x90) && !(c == 0xF4 && b1 >= 0x90);
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The range the second byte of a sequence must lie in, from its lead byte; the later
+// continuation bytes are always 80..BF. Narrower ranges rule out overlong forms,
+// surrogates and values past U+10FFFF. 0 continuation bytes for a byte that cannot lead.
+struct Lead {
+    unsigned continuations;
+    unsigned char low;
+    unsigned char high;
+};
+
+inline Lead lead_of(unsigned char b) {
+    if (b >= 0xC2 && b <= 0xDF) return {1, 0x80, 0xBF};
+    if (b == 0xE0) return {2, 0xA0, 0xBF};
+    if (b == 0xED) return {2, 0x80, 0x9F};
+    if (b >= 0xE1 && b <= 0xEF) return {2, 0x80, 0xBF};
+    if (b == 0xF0) return {3, 0x90, 0xBF};
+    if (b == 0xF4) return {3, 0x80, 0x8F};
+    if (b >= 0xF1 && b <= 0xF3) return {3, 0x80, 0xBF};
+    return {0, 0, 0};
+}
+
+// The bytes of the sequence led by the non-ASCII byte at i that are well-formed: all of it
+// (continuations + 1) when whole, else the length of its ill-formed subpart (at least 1).
+inline std::size_t sequence_taken(const unsigned char* s, std::size_t i, std::size_t n,
+                                  const Lead& lead, bool& whole) {
+    std::size_t k = 1;
+    unsigned char low = lead.low, high = lead.high;
+    while (k <= lead.continuations && i + k < n && s[i + k] >= low && s[i + k] <= high) {
+        ++k;
+        low = 0x80;
+        high = 0xBF;
+    }
+    whole = lead.continuations > 0 && k == lead.continuations + 1;
+    return k;
+}
+
+}  // namespace
+
+std::size_t utf8_valid_prefix(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    auto cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    std::size_t i = 0;
+    while (i < n) {
+        // Most text is ASCII: sixteen bytes at a time.
+        if (n - i >= 16) {
+            std::uint64_t a, b;
+            std::memcpy(&a, s + i, 8);
+            std::memcpy(&b, s + i + 8, 8);
+            if (((a | b) & kHighBits) == 0) {
+                i += 16;
+                continue;
+            }
         }
-        if (ok) {
-            out.append(s, i, n);
-            i += n;
-        } else {
-            out += "\xEF\xBF\xBD";
+        const unsigned char b0 = s[i];
+        if (b0 < 0x80) {
             ++i;
+            continue;
         }
+        // Each length tested on its own: this also checks whole files as they load.
+        const std::size_t left = n - i;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            if (left < 2 || !cont(s[i + 1])) return i;
+            i += 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            const Lead lead = lead_of(b0);
+            if (left < 3 || s[i + 1] < lead.low || s[i + 1] > lead.high || !cont(s[i + 2]))
+                return i;
+            i += 3;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            const Lead lead = lead_of(b0);
+            if (left < 4 || s[i + 1] < lead.low || s[i + 1] > lead.high || !cont(s[i + 2]) ||
+                !cont(s[i + 3]))
+                return i;
+            i += 4;
+        } else {
+            return i;  // a continuation byte, C0, C1 or F5 to FF
+        }
+    }
+    return n;
+}
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+    std::size_t i = utf8_valid_prefix(bytes);
+    if (i == bytes.size()) return std::string(bytes);
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::string out;
+    // Each ill-formed byte gives at most three bytes.
+    out.reserve(n + 64);
+    out.append(bytes.data(), i);
+    while (i < n) {
+        std::size_t good = i + utf8_valid_prefix(bytes.substr(i));
+        out.append(bytes.data() + i, good - i);
+        i = good;
+        if (i == n) break;
+        bool whole = false;
+        // The subpart is replaced; the byte that ended it starts afresh.
+        i += sequence_taken(s, i, n, lead_of(s[i]), whole);
+        out += "\xEF\xBF\xBD";
     }
     return out;
 }
@@ -33,7 +116,7 @@ std::string file_name_text(const std::filesystem::path& p) {
     // "a/.." and "/" have no file name of their own.
     std::filesystem::path name = p.filename();
     if (name.empty() || name == "." || name == "..") return {};
-    return lossy_utf8(name.native());
+    return decode_utf8_lossy(name.native());
 }
 
 }  // namespace mireldon

@@ -301,6 +301,37 @@ TEST(RowOps, PasteTextFillsOneCellWithTheWholeText) {
     EXPECT_EQ(app.rows[0][0], "only");
 }
 
+// Whatever bytes another program put on the clipboard, the cell gets well-formed text:
+// each maximal ill-formed subpart becomes one U+FFFD.
+TEST(RowOps, PastedBytesThatAreNotUtf8BecomeReplacementCharacters) {
+    const std::string r = "\uFFFD";
+    struct Case {
+        std::string clipboard;
+        std::string cell;
+    };
+    const Case cases[] = {
+        {"ab\xFF\xFE"
+         "cd\xC3",
+         "ab" + r + r + "cd" + r},
+        {"\xED\xA0\x80", r + r + r},
+        {"\xC0\x80|\xE0\x80\x80", r + r + "|" + r + r + r},
+        {"\xE3\x81"
+         "a\xF0\x9F\x98",
+         r + "a" + r},
+        {"商品\x80", "商品" + r},
+        {"商品\U0001F600", "商品\U0001F600"},
+        {std::string(600000, 'a') + "\xFF", std::string(600000, 'a') + r},
+    };
+    for (const Case& c : cases) {
+        App app = loaded(2, 2);
+        app.selected_rows = {1};
+        fake::state().clipboard = c.clipboard;
+        handle_action(app, Action::PasteText);
+        EXPECT_EQ(app.rows[1][0], c.cell) << testing::PrintToString(c.clipboard.substr(0, 20));
+        EXPECT_EQ(app.history.entries.size(), 2u);
+    }
+}
+
 TEST(RowOps, PasteTextIntoNoCellStillRecordsAStep) {
     App app = loaded(2);
     const Rows before = app.rows;

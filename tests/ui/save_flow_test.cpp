@@ -64,6 +64,32 @@ TEST(SaveFlow, ShiftJisDropsWhatItCannotWriteAndSaysSo) {
     EXPECT_EQ(app.rows[0][0], "ソ😀ン");
 }
 
+// Pasted bytes that are not UTF-8 no longer stop every later save: the cell holds
+// U+FFFD, which UTF-8 writes and Shift_JIS drops with the notice.
+TEST(SaveFlow, TextPastedFromBrokenBytesCanBeSaved) {
+    for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+        fake::reset();
+        TempDir dir;
+        auto path = dir.path() / "pasted.csv";
+        App app = table(path, enc, {"h"}, {{"x"}});
+        app.selected_rows = {0};
+        fake::state().clipboard =
+            "ab\xFF\xFE"
+            "cd\xC3";
+        handle_action(app, Action::PasteText);
+        handle_action(app, Action::Save);
+        EXPECT_TRUE(fake::state().boxes.empty());
+        if (enc == FileEncoding::Utf8) {
+            EXPECT_EQ(read_file(path), "\"h\"\n\"ab\uFFFD\uFFFDcd\uFFFD\"\n");
+            EXPECT_EQ(app.toast_text, "保存しました（エンコード：UTF-8）");
+        } else {
+            EXPECT_EQ(read_file(path), "\"h\"\n\"abcd\"\n");
+            EXPECT_TRUE(app.toast_text->ends_with(
+                "。注意：エンコードできない一部の文字は自動的に削除されました。"));
+        }
+    }
+}
+
 // The mark a spreadsheet needs to see UTF-8 stays through a load and a save.
 TEST(SaveFlow, AUtf8FileWithAByteOrderMarkIsSavedWithIt) {
     for (bool bom : {true, false}) {

@@ -470,6 +470,88 @@ TEST(SaveBytes, BlocksMadeOnThreadsComeOutInOrderThread) {
     EXPECT_EQ(calls, 5);
 }
 
+// The bytes of every kind of cell, converted 16 bytes or a character at a time on many
+// threads, are those of the steps done one after the other: ASCII runs of every length
+// around multi-byte characters and quotes, so that every run ends at every place of the
+// wide copy; the six characters with Windows bytes; dropped characters; protection.
+TEST(SaveBytes, ConvertingSaveIsByteIdenticalToThePlainWriter) {
+    const std::string around[] = {"あ", "〜",   "—",      "‖",          "¢",          "£",
+                                  "¬",  "ｶ",    "é",      "\U0001F600", "\U00020B9F", "\"",
+                                  "\t", "\r\n", "\u3000", "¥",          "‾"};
+    Table rows;
+    for (std::size_t n = 0; n <= 70; ++n) {
+        for (std::size_t k = 0; k < std::size(around); ++k) {
+            const std::string& c = around[k];
+            std::string run(n, static_cast<char>('a' + k % 26));
+            rows.push_back({run + c, c + run, run + c + run + c, std::string(n % 7, '0') + "12" + c,
+                            run + "\"" + c + "\"" + std::string(70 - n, 'z')});
+        }
+    }
+    rows.push_back({"0123", "\t0123", "00", "(03) 1234-5678", "\U0001F6000123"});
+    rows.push_back({"", "\"\"", "\"", "〜—‖¢£¬", "\t"});
+    // Long cells across chunk and slice ends.
+    std::string long_mixed;
+    for (int i = 0; i < 20000; ++i)
+        long_mixed +=
+            std::string(static_cast<std::size_t>(i % 71), 'x') + around[i % std::size(around)];
+    rows.push_back(
+        {long_mixed, "1", long_mixed.substr(0, 70001), "0" + std::string(9000, '9'), "〜"});
+    const Header header = {"品番", "〜名前", "説明", "価格", "備考"};
+    for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+        bool expected_dropped = false;
+        const std::string expected = step_by_step(header, rows, enc, expected_dropped);
+        for (std::size_t chunk : {std::size_t{64}, std::size_t{100}, std::size_t{4096},
+                                  std::size_t{65536}, kSaveChunk}) {
+            bool dropped = !expected_dropped;
+            const std::string got = bytes_of(header, rows, enc, &dropped, chunk);
+            ASSERT_EQ(got.size(), expected.size()) << standard_name(enc) << ", chunk " << chunk;
+            EXPECT_TRUE(got == expected)
+                << standard_name(enc) << ", chunk " << chunk << ", first difference at "
+                << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+            EXPECT_EQ(dropped, expected_dropped) << standard_name(enc) << ", chunk " << chunk;
+        }
+    }
+}
+
+// A table that the writer cuts into many blocks, with one long cell holding bytes that are
+// not UTF-8 at its start, middle or end: the save fails with the writer's text, in either
+// encoding, whichever thread writes the cell. Such a cell once crashed the save.
+TEST(SaveBytes, BrokenBytesInLongCellsOfManyBlocksGiveTheErrorText) {
+    const std::string cut_short = "\xE3\x81";
+    const std::string broken[] = {"\xFF", cut_short, "\xED\xA0\x80", "\x80"};
+    Table base(300000, {std::string(40, 'c'), "1"});
+    for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+        // Exactly the cell that crashed it.
+        {
+            Table rows = base;
+            rows[150000][0] = std::string(600000, 'a') + "\xFF";
+            EXPECT_EQ(error_of({"a", "b"}, rows, enc), kNotUtf8) << standard_name(enc);
+        }
+        int n = 0;
+        for (std::size_t length : {std::size_t{512} << 10, std::size_t{600000},
+                                   (std::size_t{1} << 20) + 1, std::size_t{2} << 20}) {
+            for (std::size_t at : {std::size_t{0}, length / 2, length}) {
+                const std::string& bad = broken[n % std::size(broken)];
+                std::string cell(length, 'a');
+                cell.insert(at, bad);
+                // First, middle and last row; either column.
+                std::size_t row = std::size_t(n % 3) * (base.size() - 1) / 2;
+                Rows rows = rows_of(base);
+                const std::size_t col = n % 2;
+                rows[row] = rows[row].with_cell(col, cell);
+                for (std::size_t chunk : {kSaveChunk, std::size_t{1} << 20}) {
+                    auto result = build_save_bytes({"a", "b"}, rows, enc, false, chunk);
+                    ASSERT_TRUE(std::holds_alternative<std::string>(result));
+                    EXPECT_EQ(std::get<std::string>(result), kNotUtf8)
+                        << standard_name(enc) << ", length " << length << " at " << at << ", row "
+                        << row << ", chunk " << chunk;
+                }
+                ++n;
+            }
+        }
+    }
+}
+
 // A row that stores fewer cells than the header has names is written at the header's width.
 TEST(SaveBytes, ShortRowsGetEmptyFieldsUpToTheHeader) {
     std::string_view cells[] = {"1"};
@@ -663,6 +745,68 @@ TEST(SaveBytes, TheProgramsOwnReaderReadsTheSavedTable) {
         Table got = {t.header};
         for (const Row& r : t.rows) got.push_back(r.to_strings());
         EXPECT_EQ(got, expected_table(g, FileEncoding::Utf8)) << "round " << round;
+    }
+}
+
+// Random tables of random bytes, cell lengths, places and chunk sizes: the save never
+// crashes, fails exactly when a written cell is not UTF-8, and otherwise reads back as the
+// table.
+TEST(SaveBytes, RandomBytesAnywhereNeverCrashTheWriter) {
+    const std::string pieces[] = {
+        "a", "商品", "\"",       "\t",           "0",    "\U0001F600", "〜",          "\r\n", ",",
+        "ｶ", "\xFF", "\xE3\x81", "\xED\xA0\x80", "\x80", "\xC0\xAF",   "\xF0\x9F\x98"};
+    const std::size_t first_broken = 10;
+    const std::size_t chunks[] = {64, 257, 4096, 65536, std::size_t{1} << 20};
+    std::mt19937 rng(20240611);
+    auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    for (int round = 0; round < 40; ++round) {
+        const std::size_t width = 1 + pick(4);
+        const std::size_t height = pick(1500);
+        const bool with_broken = pick(2) == 0;
+        bool valid = true;
+        auto random_cell = [&](bool counts) {
+            std::string cell;
+            // Now and then a long cell: far longer than a small chunk, or a block.
+            const std::size_t length = pick(300) == 0 ? pick(200000) : pick(40);
+            while (cell.size() < length) {
+                if (pick(8) == 0) {
+                    cell += std::string(pick(80), 'x');
+                    continue;
+                }
+                std::size_t k = pick(with_broken ? std::size(pieces) : first_broken);
+                // Broken bytes stay rare, so that many tables have none.
+                if (k >= first_broken && pick(200) != 0) k = 0;
+                if (k >= first_broken && counts) valid = false;
+                cell += pieces[k];
+            }
+            return cell;
+        };
+        Header header;
+        for (std::size_t i = 0; i < width; ++i) header.push_back(random_cell(true));
+        Generated g{header, {}};
+        for (std::size_t r = 0; r < height; ++r) {
+            // Cells past the header's width are never written.
+            const std::size_t cells = pick(5) == 0 ? pick(width + 3) : width;
+            std::vector<std::string> row;
+            for (std::size_t i = 0; i < cells; ++i) row.push_back(random_cell(i < width));
+            g.rows.push_back(std::move(row));
+        }
+        const std::size_t chunk = chunks[pick(std::size(chunks))];
+        for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
+            auto result = build_save_bytes(g.header, rows_of(g.rows), enc, false, chunk);
+            ASSERT_EQ(std::holds_alternative<SaveBytes>(result), valid)
+                << "round " << round << " in " << standard_name(enc) << ", chunk " << chunk;
+            if (!valid) {
+                EXPECT_EQ(std::get<std::string>(result), kNotUtf8);
+                continue;
+            }
+            std::string bytes(std::get<SaveBytes>(result).bytes.view());
+            std::string text = enc == FileEncoding::Utf8 ? bytes : decode_shift_jis(bytes);
+            EXPECT_TRUE(read_back(text) == expected_table(g, enc))
+                << "round " << round << " in " << standard_name(enc) << ", chunk " << chunk;
+        }
     }
 }
 
