@@ -543,10 +543,24 @@ std::vector<SearchHit> refine_hits(const Rows& rows, const std::vector<std::size
     // Each range of earlier hits marks those that still hold, one bit each.
     auto mark = [&](CellMatcher& m, RangeMarks& range) {
         range.bits.assign((range.last - range.first + 63) / 64, 0);
+        auto cell = [&](const SearchHit& h) {
+            return rows[h.row].cell_or_empty(column_order[h.col]);
+        };
+        auto valid = [&](std::size_t i) {
+            return i < range.last && earlier[i].row < rows.size() &&
+                   earlier[i].col < column_order.size();
+        };
+        // The hits lie scattered over the table: fetch the place of a cell well ahead,
+        // and the start of its text a little ahead, so that the processor need not wait.
+        constexpr std::size_t kPlaceAhead = 64, kTextAhead = 24;
         for (std::size_t i = range.first; i < range.last; ++i) {
-            const SearchHit& h = earlier[i];
-            if (h.row >= rows.size() || h.col >= column_order.size()) continue;
-            if (m.matches(rows[h.row].cell_or_empty(column_order[h.col]))) {
+            if (valid(i + kPlaceAhead)) {
+                const SearchHit& a = earlier[i + kPlaceAhead];
+                rows[a.row].prefetch_cell_place(column_order[a.col]);
+            }
+            if (valid(i + kTextAhead)) __builtin_prefetch(cell(earlier[i + kTextAhead]).data());
+            if (!valid(i)) continue;
+            if (m.matches(cell(earlier[i]))) {
                 range.bits[(i - range.first) / 64] |= std::uint64_t{1} << ((i - range.first) % 64);
                 ++range.count;
             }
