@@ -43,6 +43,7 @@ namespace mireldon {
 namespace {
 
 constexpr double kTargetPlainMs = 4.0;
+constexpr double kTargetFilterRatio = 1.5;  // filtered against unfiltered, largest table
 constexpr double kTargetFilterMs = 8.0;
 constexpr double kTargetGrowthMs = 1.5;
 constexpr double kTargetStatusCountMs = 4.0;
@@ -166,6 +167,7 @@ void wide_tables(test::FrameDriver& driver, App& app, int warmup, int frames) {
 void report_status_filter_count(test::FrameDriver& driver, App& app, std::size_t filter_col,
                                 int frames) {
     app.blank_filter = filter_col;
+    note_table_change(app);
     timed_frame(driver, app);
     std::vector<double> kept_ms, afresh_ms;
     std::size_t kept = 0, afresh = 0;
@@ -259,6 +261,7 @@ int main(int argc, char** argv) {
         apply_loaded_document(app, std::move(part));
         for (int on = 0; on < 2; ++on) {
             app.blank_filter = on ? std::optional<std::size_t>(filter_col) : std::nullopt;
+            note_table_change(app);
             std::size_t shown = on ? shown_row_indices(app.rows, app.blank_filter).size() : n;
             FrameFigures f = measure_frames(driver, app, warmup, frames);
             std::printf("  %9llu  %-6s %9zu %6.2f ms %6.2f ms %6.2f ms %6.2f ms %9d\n",
@@ -277,6 +280,9 @@ int main(int argc, char** argv) {
             largest[0].median_ms - smallest[0]->median_ms,
             largest[1].median_ms - smallest[1]->median_ms);
     }
+    const double filtered = largest[1].median_ms / largest[0].median_ms;
+    std::printf("  %llu rows, median with the filter: %.2f x without it (target at most %.1f x)\n",
+                static_cast<unsigned long long>(sizes.back()), filtered, kTargetFilterRatio);
     report_status_filter_count(driver, app, filter_col, frames);
     wide_tables(driver, app, warmup, frames);
     std::fflush(stdout);

@@ -3,7 +3,13 @@
 // table), checks its hits against a one-thread pass, and compares with the same
 // lower-casing substring search in Python.
 //
-//   build/bench/search_bench [--rows N]... [--runs N] [--python-runs N] [--no-python] [QUERY...]
+//   build/bench/search_bench [--rows N]... [--runs N] [--python-runs N] [--no-python]
+//                            [--typing-only] [QUERY...]
+//
+// Then it types queries character by character as the search window sees them: each
+// longer query searches only the last hits (refine_hits), timed beside the full search of
+// the same query and checked against it; then a backspace and a fresh query, which search
+// afresh.
 //
 // The 100,000- and 1,000,000-row UTF-8 files (or each --rows N) come from
 // $MIRELDON_BENCH_DIR (default /tmp/mireldon-bench), generated on first use, and are loaded
@@ -32,8 +38,13 @@ namespace {
 
 const std::vector<std::string> kDefaultQueries = {"e", "送料無料", "kids", "ＡＢＣ", "σ", "0120"};
 
-constexpr double kTargetSeconds = 0.25;  // at a million rows
-constexpr double kTargetFaster = 8.0;    // than Python, at 100,000 rows
+const std::vector<std::string> kTypedQueries = {"item-100000", "送料無料"};
+const std::string kFreshQuery = "kids";
+
+constexpr double kTargetSeconds = 0.25;    // at a million rows
+constexpr double kTargetKeystroke = 0.03;  // a longer query, at a million rows
+constexpr double kTargetFresh = 0.15;      // a fresh query, at a million rows, quiet machine
+constexpr double kTargetFaster = 8.0;      // than Python, at 100,000 rows
 constexpr std::uint64_t kPythonMaxRows = 100000;
 
 // The csv module reads the file first; then, per query and run, one pass of str.lower() and
@@ -90,7 +101,7 @@ std::vector<std::optional<PythonSearch>> time_python_search(const PythonRef& pyt
 int usage() {
     std::fprintf(stderr,
                  "usage: search_bench [--rows N]... [--runs N] [--python-runs N] [--no-python] "
-                 "[QUERY...]\n");
+                 "[--typing-only] [QUERY...]\n");
     return 2;
 }
 
@@ -123,9 +134,97 @@ void print_query(const std::string& query) {
     for (; width < 14; ++width) std::printf(" ");
 }
 
+// The machine's load average over the last minute, as `uptime` shows it.
+double load_average() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+double process_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Timing {
+    double wall = 0;  // median seconds
+    double cpu = 0;   // median processor seconds of all threads together
+};
+
+// `runs` calls of `f`; `out` keeps the last result.
+template <class F>
+Timing time_runs(int runs, std::vector<SearchHit>& out, F&& f) {
+    std::vector<double> walls, cpus;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        const double c0 = process_cpu_seconds();
+        out = f();
+        cpus.push_back(process_cpu_seconds() - c0);
+        walls.push_back(seconds_since(t0));
+    }
+    return {median(walls), median(cpus)};
+}
+
+// The leading `n` code points of `s`.
+std::string first_code_points(const std::string& s, std::size_t n) {
+    std::size_t at = 0;
+    for (; at < s.size() && n > 0; --n) do
+            ++at;
+        while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80);
+    return s.substr(0, at);
+}
+
+// One typed query, character by character: the first keystroke searches every cell, each
+// later one only the last hits, beside the full search; then a backspace and a fresh query.
+void bench_typing(const LoadedDocument& doc, const std::vector<std::size_t>& column_order,
+                  const std::string& typed, int runs) {
+    auto full = [&](const std::string& q) {
+        return
+            [&doc, &column_order, q] { return find_hits(doc.rows, column_order, std::nullopt, q); };
+    };
+    std::printf("\n  typing \"%s\" (load average %.1f)\n", typed.c_str(), load_average());
+    std::printf("  %-14s %10s %10s %10s %10s %11s %s\n", "query", "keystroke", "cpu", "full", "cpu",
+                "hits", "same hits");
+    std::vector<SearchHit> last, full_hits;
+    double worst = 0;
+    for (std::size_t n = 1; first_code_points(typed, n - 1).size() < typed.size(); ++n) {
+        const std::string query = first_code_points(typed, n);
+        const std::vector<SearchHit> earlier = last;
+        Timing t;
+        if (n == 1) {
+            t = time_runs(runs, last, full(query));
+        } else {
+            t = time_runs(runs, last,
+                          [&] { return refine_hits(doc.rows, column_order, earlier, query); });
+            worst = std::max(worst, t.wall);
+        }
+        const Timing t_full = time_runs(runs, full_hits, full(query));
+        print_query(query);
+        std::printf(" %8.1f ms %7.1f ms %7.1f ms %7.1f ms %11zu %s\n", t.wall * 1000, t.cpu * 1000,
+                    t_full.wall * 1000, t_full.cpu * 1000, last.size(),
+                    last == full_hits ? "yes" : "NO");
+    }
+    std::printf("  longest later keystroke: %.1f ms (target under %.0f ms)\n", worst * 1000,
+                kTargetKeystroke * 1000);
+    // A backspace and a fresh query search every cell, as the first keystroke does.
+    std::string back = typed;
+    while (!back.empty() && (static_cast<unsigned char>(back.back()) & 0xC0) == 0x80)
+        back.pop_back();
+    if (!back.empty()) back.pop_back();
+    for (const auto& [what, q] :
+         {std::pair<const char*, std::string>{"backspace", back},
+          std::pair<const char*, std::string>{"fresh query", kFreshQuery}}) {
+        const Timing t = time_runs(runs, last, full(q));
+        std::printf("  %-11s", what);
+        print_query(q);
+        std::printf(" %8.1f ms %7.1f ms cpu %11zu hits (target under %.0f ms on a quiet machine)\n",
+                    t.wall * 1000, t.cpu * 1000, last.size(), kTargetFresh * 1000);
+    }
+}
+
 // One list: load it, then per query the search on its threads, one thread, and Python.
 int bench_rows(std::uint64_t rows, const std::vector<std::string>& queries, int runs,
-               int python_runs, bool with_python) {
+               int python_runs, bool with_python, bool typing_only) {
     std::filesystem::path path = cached_product_list(rows, FileEncoding::Utf8);
     auto start = std::chrono::steady_clock::now();
     std::optional<LoadedDocument> loaded = load_or_report(path);
@@ -141,6 +240,10 @@ int bench_rows(std::uint64_t rows, const std::vector<std::string>& queries, int 
         megabytes(std::filesystem::file_size(path)), seconds_since(start), search_threads(cells),
         std::thread::hardware_concurrency());
 
+    if (typing_only) {
+        for (const std::string& typed : kTypedQueries) bench_typing(doc, column_order, typed, runs);
+        return 0;
+    }
     std::vector<std::optional<PythonSearch>> python_times(queries.size());
     if (with_python && rows <= kPythonMaxRows) {
         PythonRef python = find_python();
@@ -185,6 +288,7 @@ int bench_rows(std::uint64_t rows, const std::vector<std::string>& queries, int 
         if (one != hits) std::printf("  (NOT the one-thread hits)");
         std::printf("\n");
     }
+    for (const std::string& typed : kTypedQueries) bench_typing(doc, column_order, typed, runs);
     return 0;
 }
 
@@ -194,6 +298,7 @@ int bench_rows(std::uint64_t rows, const std::vector<std::string>& queries, int 
 int main(int argc, char** argv) {
     using namespace mireldon;
     bool with_python = true;
+    bool typing_only = false;
     int runs = 7;
     int python_runs = 3;
     std::vector<std::uint64_t> sizes;
@@ -202,6 +307,8 @@ int main(int argc, char** argv) {
         std::string_view arg = argv[i];
         if (arg == "--no-python") {
             with_python = false;
+        } else if (arg == "--typing-only") {
+            typing_only = true;
         } else if (arg == "--rows" && i + 1 < argc) {
             sizes.push_back(std::strtoull(argv[++i], nullptr, 10));
             if (sizes.back() < 1) return usage();
@@ -222,10 +329,13 @@ int main(int argc, char** argv) {
 
     std::printf(
         "target: under %.0f ms per query change at a million rows, at least %.0fx "
-        "faster than Python at 100,000 rows\n",
-        kTargetSeconds * 1000, kTargetFaster);
+        "faster than Python at 100,000 rows; typing at a million rows: a longer query under "
+        "%.0f ms, a fresh query under %.0f ms on a quiet machine\n",
+        kTargetSeconds * 1000, kTargetFaster, kTargetKeystroke * 1000, kTargetFresh * 1000);
     for (std::uint64_t rows : sizes)
-        if (int rc = bench_rows(rows, queries, runs, python_runs, with_python); rc != 0) return rc;
+        if (int rc = bench_rows(rows, queries, runs, python_runs, with_python, typing_only);
+            rc != 0)
+            return rc;
     std::printf(
         "\n(ms per query over all cells: median of %d runs after one warm-up run; one "
         "thread: processor time, median of %d)\n",

@@ -9,6 +9,8 @@ namespace mireldon {
 
 App new_app() { return App{}; }
 
+void note_table_change(App& app) { ++app.table_generation; }
+
 App create_app(ImGuiContext* context, const std::vector<std::string>& args,
                const std::optional<std::string>& env_open) {
     setup_appearance(context);

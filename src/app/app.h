@@ -11,6 +11,7 @@
 #include "csv_io/load_message.h"
 #include "model/row.h"
 #include "model/search.h"
+#include "model/shown_rows.h"
 #include "model/undo.h"
 
 struct ImGuiContext;
@@ -66,6 +67,12 @@ struct App {
     Header header;
     Rows rows;
     std::vector<std::size_t> column_order;
+    // Counts the changes of the header, the rows, the column order and the blank-cell
+    // filter (note_table_change), so that what is worked out from them can be kept until
+    // the next change.
+    std::uint64_t table_generation = 0;
+    // The grid's shown rows, kept between frames (grid_shown_rows).
+    mutable ShownRowsCache shown_rows_cache;
     std::optional<std::filesystem::path> current_path;
     std::optional<FileEncoding> encoding;
     // The file began with the UTF-8 byte-order mark, so saving writes it again.
@@ -95,6 +102,8 @@ struct App {
     std::string search_query;
     std::string last_search_query;
     std::vector<SearchHit> search_hits;
+    // The table_generation the hits were computed in.
+    std::uint64_t search_hits_generation = 0;
     std::size_t hit_index = 0;
     bool navigating_hits = false;
     std::optional<SearchHit> current_hit;
@@ -127,6 +136,10 @@ struct App {
 };
 
 App new_app();
+
+// Every command that changes the header, the rows, the column order or the blank-cell
+// filter calls this after the change.
+void note_table_change(App& app);
 
 // The application creator: appearance, the object, the start-up file.
 // `args` are the command-line arguments (the program's name first);

@@ -19,6 +19,7 @@ void commit_cell_edit(App& app, CellEdit edit) {
         // A cell exists while its column does, also past a short row's stored cells.
         if (c < app.header.size()) row = row.with_cell(c, edit.text);
     }
+    note_table_change(app);
     // Also when the cell is gone: the change the user made is one step of the history.
     push_undo(app.history, app.header, app.rows);
 }

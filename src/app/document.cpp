@@ -15,6 +15,7 @@ void apply_loaded_document(App& app, LoadedDocument doc) {
     app.column_order.resize(app.header.size());
     std::iota(app.column_order.begin(), app.column_order.end(), std::size_t{0});
     app.blank_filter.reset();
+    note_table_change(app);
     app.selected_rows.clear();
     app.anchor_row.reset();
     reset_history(app.history, app.header, app.rows);

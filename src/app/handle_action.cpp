@@ -26,6 +26,7 @@ void step_history(App& app, bool back) {
     write_back_pending_edits(app);
     bool moved = back ? undo(app.history, app.header, app.rows) : redo(app.history, app.header, app.rows);
     if (!moved) return;
+    note_table_change(app);
     app.selected_rows.clear();
     update_status_line(app);
 }
@@ -44,6 +45,7 @@ void apply_columns(App& app) {
         // The edits name their cells by visible position.
         if (order != app.column_order) write_back_pending_edits(app);
         app.column_order = std::move(order);
+        note_table_change(app);
         app.column_widths.clear();
         app.widths_dirty = true;
     }
@@ -92,10 +94,12 @@ void handle_action(App& app, Action action) {
         case Action::ApplyColumns: return apply_columns(app);
         case Action::ApplyBlankFilter:
             app.blank_filter = app.blank_filter_choice;
+            note_table_change(app);
             app.show_blank_filter = false;
             return;
         case Action::ClearBlankFilter:
             app.blank_filter.reset();
+            note_table_change(app);
             app.show_blank_filter = false;
             return;
         case Action::FindFirst:

@@ -48,6 +48,7 @@ void remove_selected(App& app) {
 }
 
 void record_row_change(App& app) {
+    note_table_change(app);
     push_undo(app.history, app.header, app.rows);
     update_status_line(app);
 }
@@ -165,6 +166,7 @@ void paste_text(App& app) {
         else if (c < app.header.size())
             row = row.resized(app.header.size()).with_cell(c, text);
     }
+    note_table_change(app);
     push_undo(app.history, app.header, app.rows);
 }
 

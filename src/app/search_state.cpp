@@ -5,10 +5,30 @@
 
 namespace mireldon {
 
+namespace {
+
+// A longer query can only match cells that held the shorter one, so typing on searches
+// only the last hits: when they were found for the whole of the present table, columns
+// and filter, and the new lowered query contains the old one. (Checked on the lowered
+// forms: lowering is not per character, a final sigma depends on what follows it.)
+bool can_refine(const App& app, const std::string& needle) {
+    if (app.search_hits_generation != app.table_generation) return false;
+    const std::string earlier = search_needle(app.last_search_query);
+    return !earlier.empty() && needle.find(earlier) != std::string::npos;
+}
+
+}  // namespace
+
 void refresh_search_hits(App& app) {
     if (app.search_query == app.last_search_query) return;
+    const std::string needle = search_needle(app.search_query);
+    if (can_refine(app, needle))
+        app.search_hits =
+            refine_hits(app.rows, app.column_order, app.search_hits, app.search_query);
+    else
+        app.search_hits = find_hits(app.rows, app.column_order, app.blank_filter, app.search_query);
+    app.search_hits_generation = app.table_generation;
     app.last_search_query = app.search_query;
-    app.search_hits = find_hits(app.rows, app.column_order, app.blank_filter, app.search_query);
     app.hit_index = 0;
     app.navigating_hits = false;
     app.current_hit.reset();

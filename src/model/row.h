@@ -21,20 +21,20 @@ class BigBuffer;
 // Memory for the rows of one load: a few large huge-page blocks instead of a
 // million small allocations. The rows keep it alive through their `keep` handle.
 class RowArena {
-public:
+  public:
     RowArena();
     ~RowArena();
     RowArena(const RowArena&) = delete;
     RowArena& operator=(const RowArena&) = delete;
     void* allocate(std::size_t bytes);
 
-private:
+  private:
     std::vector<BigBuffer> blocks_;
     std::size_t used_ = 0;  // in the last block
 };
 
 class Row {
-public:
+  public:
     Row() = default;
     // A row owning a copy of the given cells.
     static Row from_cells(std::span<const std::string_view> cells);
@@ -68,6 +68,13 @@ public:
         return i < size() ? (*this)[i] : std::string_view{};
     }
     std::vector<std::string> to_strings() const;
+    // Asks the processor to fetch where cell i is noted, ahead of reading it: a walk over
+    // scattered cells otherwise waits on memory at every row. It reads nothing itself.
+    void prefetch_cell_place(std::size_t i) const {
+        if (!rep_) return;
+        __builtin_prefetch(rep_);
+        __builtin_prefetch(reinterpret_cast<const Span*>(rep_ + 1) + i);
+    }
 
     // A new row equal to this one but with cell i replaced; empty cells are added
     // first when the row holds fewer than i + 1.
@@ -80,7 +87,7 @@ public:
     bool same_as(const Row& other) const { return rep_ == other.rep_; }
     friend bool operator==(const Row& a, const Row& b);
 
-private:
+  private:
     struct Rep {
         std::atomic<std::uint32_t> refs;
         std::uint32_t count : 31;

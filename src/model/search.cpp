@@ -459,7 +459,49 @@ void prefault(void* data, std::size_t bytes, std::size_t threads) {
     run_on_threads(threads, fault_in);
 }
 
+// Splits [0, count) into ranges, several per thread so that a range of long cells does not
+// hold the others up, has `mark` mark each range's hits with a matcher of its thread, and
+// joins what `list` lists of each range into one list, allocated once at its exact size.
+template <class Mark, class List>
+std::vector<SearchHit> search_ranges(std::size_t count, std::size_t threads,
+                                     const CellMatcher& matcher, Mark mark, List list) {
+    threads = std::clamp<std::size_t>(threads, 1, count);
+    const std::size_t range_count = threads == 1 ? 1 : std::min(count, threads * 8);
+    std::vector<RangeMarks> ranges(range_count);
+    for (std::size_t r = 0; r < range_count; ++r) {
+        ranges[r].first = count * r / range_count;
+        ranges[r].last = count * (r + 1) / range_count;
+    }
+    std::atomic<std::size_t> next{0};
+    auto mark_ranges = [&] {
+        CellMatcher m = matcher;
+        for (std::size_t r; (r = next.fetch_add(1, std::memory_order_relaxed)) < range_count;)
+            mark(m, ranges[r]);
+    };
+    run_on_threads(threads, mark_ranges);
+
+    std::size_t found = 0;
+    for (RangeMarks& range : ranges) {
+        range.first_hit = found;
+        found += range.count;
+    }
+    std::vector<SearchHit> hits;
+    if (found == 0) return hits;
+    hits.reserve(found);
+    prefault(hits.data(), found * sizeof(SearchHit), threads);
+    hits.resize(found);
+    next = 0;
+    auto list_ranges = [&] {
+        for (std::size_t r; (r = next.fetch_add(1, std::memory_order_relaxed)) < range_count;)
+            list(ranges[r], hits.data() + ranges[r].first_hit);
+    };
+    run_on_threads(threads, list_ranges);
+    return hits;
+}
+
 }  // namespace
+
+std::string search_needle(std::string_view query) { return lower_case_full(trim(query)); }
 
 std::size_t search_threads(std::size_t cells) {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -475,46 +517,62 @@ std::vector<SearchHit> find_hits(const Rows& rows, const std::vector<std::size_t
 std::vector<SearchHit> find_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
                                  std::optional<std::size_t> filter_col, std::string_view query,
                                  std::size_t threads) {
-    std::vector<SearchHit> hits;
-    std::string needle = lower_case_full(trim(query));
+    std::string needle = search_needle(query);
     const std::size_t width = column_order.size();
-    if (needle.empty() || width == 0 || rows.empty()) return hits;
-    const CellMatcher matcher(std::move(needle));
-    threads = std::clamp<std::size_t>(threads, 1, rows.size());
+    if (needle.empty() || width == 0 || rows.empty()) return {};
+    // Each range marks its found cells in bits of its own (one per row and visible
+    // position).
+    return search_ranges(
+        rows.size(), threads, CellMatcher(std::move(needle)),
+        [&](CellMatcher& m, RangeMarks& range) {
+            mark_range(rows, column_order, filter_col, m, range);
+        },
+        [&](const RangeMarks& range, SearchHit* out) { list_range(range, width, out); });
+}
 
-    // Row ranges, several per thread so that a range of long cells does not hold the
-    // others up; each range marks its found cells in bits of its own (one per row and
-    // visible position), so that the hit list is allocated once at its exact size.
-    const std::size_t range_count = threads == 1 ? 1 : std::min(rows.size(), threads * 8);
-    std::vector<RangeMarks> ranges(range_count);
-    for (std::size_t r = 0; r < range_count; ++r) {
-        ranges[r].first = rows.size() * r / range_count;
-        ranges[r].last = rows.size() * (r + 1) / range_count;
-    }
-    std::atomic<std::size_t> next{0};
-    auto mark_ranges = [&] {
-        CellMatcher m = matcher;
-        for (std::size_t r; (r = next.fetch_add(1, std::memory_order_relaxed)) < range_count;)
-            mark_range(rows, column_order, filter_col, m, ranges[r]);
-    };
-    run_on_threads(threads, mark_ranges);
+std::vector<SearchHit> refine_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
+                                   const std::vector<SearchHit>& earlier, std::string_view query) {
+    return refine_hits(rows, column_order, earlier, query, search_threads(earlier.size()));
+}
 
-    std::size_t count = 0;
-    for (RangeMarks& range : ranges) {
-        range.first_hit = count;
-        count += range.count;
-    }
-    if (count == 0) return hits;
-    hits.reserve(count);
-    prefault(hits.data(), count * sizeof(SearchHit), threads);
-    hits.resize(count);
-    next = 0;
-    auto list_ranges = [&] {
-        for (std::size_t r; (r = next.fetch_add(1, std::memory_order_relaxed)) < range_count;)
-            list_range(ranges[r], width, hits.data() + ranges[r].first_hit);
+std::vector<SearchHit> refine_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
+                                   const std::vector<SearchHit>& earlier, std::string_view query,
+                                   std::size_t threads) {
+    std::string needle = search_needle(query);
+    if (needle.empty() || earlier.empty()) return {};
+    // Each range of earlier hits marks those that still hold, one bit each.
+    auto mark = [&](CellMatcher& m, RangeMarks& range) {
+        range.bits.assign((range.last - range.first + 63) / 64, 0);
+        auto cell = [&](const SearchHit& h) {
+            return rows[h.row].cell_or_empty(column_order[h.col]);
+        };
+        auto valid = [&](std::size_t i) {
+            return i < range.last && earlier[i].row < rows.size() &&
+                   earlier[i].col < column_order.size();
+        };
+        // The hits lie scattered over the table: fetch the place of a cell well ahead,
+        // and the start of its text a little ahead, so that the processor need not wait.
+        constexpr std::size_t kPlaceAhead = 64, kTextAhead = 24;
+        for (std::size_t i = range.first; i < range.last; ++i) {
+            if (valid(i + kPlaceAhead)) {
+                const SearchHit& a = earlier[i + kPlaceAhead];
+                rows[a.row].prefetch_cell_place(column_order[a.col]);
+            }
+            if (valid(i + kTextAhead)) __builtin_prefetch(cell(earlier[i + kTextAhead]).data());
+            if (!valid(i)) continue;
+            if (m.matches(cell(earlier[i]))) {
+                range.bits[(i - range.first) / 64] |= std::uint64_t{1} << ((i - range.first) % 64);
+                ++range.count;
+            }
+        }
     };
-    run_on_threads(threads, list_ranges);
-    return hits;
+    auto list = [&](const RangeMarks& range, SearchHit* out) {
+        for (std::size_t w = 0; w < range.bits.size(); ++w)
+            for (std::uint64_t bits = range.bits[w]; bits != 0; bits &= bits - 1)
+                *out++ = earlier[range.first + w * 64 +
+                                 static_cast<std::size_t>(std::countr_zero(bits))];
+    };
+    return search_ranges(earlier.size(), threads, CellMatcher(std::move(needle)), mark, list);
 }
 
 }  // namespace mireldon

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,22 @@ std::vector<SearchHit> find_hits(const Rows& rows, const std::vector<std::size_t
 std::vector<SearchHit> find_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
                                  std::optional<std::size_t> filter_col, std::string_view query,
                                  std::size_t threads);
+
+// The query as the search compares it with the lower-cased cells: trimmed and lower-cased.
+std::string search_needle(std::string_view query);
+
+// The hits among `earlier` whose cells hold the query, in the order of `earlier`. When `earlier`
+// are the hits of a query whose needle the new needle contains, found in the same rows, column
+// order and filter, every cell that holds the new query is among them, so these are exactly
+// find_hits' hits; only those cells are searched. Large lists are searched on several threads
+// (search_threads).
+std::vector<SearchHit> refine_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
+                                   const std::vector<SearchHit>& earlier, std::string_view query);
+
+// The same on exactly `threads` threads.
+std::vector<SearchHit> refine_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
+                                   const std::vector<SearchHit>& earlier, std::string_view query,
+                                   std::size_t threads);
 
 // How many threads a search over this many cells uses: 1 for small tables.
 std::size_t search_threads(std::size_t cells);

@@ -23,4 +23,18 @@ std::vector<std::size_t> shown_row_indices(const Rows& rows,
     return out;
 }
 
+const std::vector<std::size_t>& cached_shown_rows(ShownRowsCache& cache, const Rows& rows,
+                                                  std::optional<std::size_t> filter_col,
+                                                  std::uint64_t generation) {
+    if (cache.generation == generation && cache.row_count == rows.size() &&
+        cache.row_data == rows.data() && cache.filter_col == filter_col)
+        return cache.shown;
+    cache.shown = shown_row_indices(rows, filter_col);
+    cache.generation = generation;
+    cache.row_count = rows.size();
+    cache.row_data = rows.data();
+    cache.filter_col = filter_col;
+    return cache.shown;
+}
+
 }  // namespace mireldon

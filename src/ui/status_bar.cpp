@@ -60,7 +60,7 @@ float status_small_size(float font_size) { return std::max(font_size - 1.0f, 11.
 std::optional<std::size_t> status_filter_count(const App& app) {
     if (!app.blank_filter) return std::nullopt;
     // The grid's kept list: counting afresh would walk a million cells every frame.
-    return grid_shown_rows(app.rows, app.blank_filter).size();
+    return grid_shown_rows(app).size();
 }
 
 void status_panel_body(App& app, Ui&) { status_bar(app); }

@@ -119,7 +119,7 @@ void show_table_view(App& app, Ui&) {
             [size](std::string_view t) { return measure_grid_text(t, size); });
         app.widths_dirty = false;
     }
-    const std::vector<std::size_t>& shown = grid_shown_rows(app.rows, app.blank_filter);
+    const std::vector<std::size_t>& shown = grid_shown_rows(app);
 
     ImGui::PushStyleColor(ImGuiCol_ChildBg, palette::white);
     ImGui::PushStyleColor(ImGuiCol_Border, palette::line_gray);

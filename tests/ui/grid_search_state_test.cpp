@@ -2,6 +2,9 @@
 // that goes with it, and the hit-count text.
 #include <gtest/gtest.h>
 
+#include "app/cell_edit.h"
+#include "app/document.h"
+#include "app/handle_action.h"
 #include "app/search_state.h"
 #include "grid_test_util.h"
 
@@ -89,6 +92,7 @@ TEST(SearchState, HitsGoStaleUntilTheQueryChanges) {
     app.rows.resize(1);
     app.column_order = {0};
     app.blank_filter = 1;
+    note_table_change(app);
     refresh_search_hits(app);
     EXPECT_EQ(app.search_hits, (std::vector<SearchHit>{{0, 1}, {2, 1}, {4, 1}}));
     EXPECT_EQ(search_hit_text(app), "3 件");
@@ -121,6 +125,106 @@ TEST(SearchState, HitCountText) {
         app.navigating_hits = c.navigating;
         app.hit_index = c.index;
         EXPECT_EQ(search_hit_text(app), c.text);
+    }
+}
+
+// Keystroke after keystroke, with commands between them: the hits always equal a full
+// search of the table, columns and filter as they are. A query whose lowered form holds
+// the last one's searches only the last hits; deleting, replacing, or any change of the
+// table, the columns or the filter since the last search makes it search afresh.
+TEST(SearchState, TypingOnGivesTheFullSearchsHits) {
+    struct Step {
+        const char* what;
+        void (*change)(App&);  // a command run before the query changes, or none
+        std::string query;
+        bool refines;
+    };
+    auto filter_on_note = [](App& app) {
+        app.blank_filter_choice = 2;
+        handle_action(app, Action::ApplyBlankFilter);
+    };
+    auto clear_filter = [](App& app) { handle_action(app, Action::ClearBlankFilter); };
+    auto hide_name = [](App& app) {
+        app.column_checks = {true, false, true};
+        handle_action(app, Action::ApplyColumns);
+    };
+    auto show_all = [](App& app) {
+        app.column_checks = {true, true, true};
+        handle_action(app, Action::ApplyColumns);
+    };
+    auto edit_code = [](App& app) { commit_cell_edit(app, {"zz-2", "ab-2", 1, 0}); };
+    auto undo_edit = [](App& app) { handle_action(app, Action::Undo); };
+    auto delete_first = [](App& app) {
+        app.selected_rows = {0};
+        fake::state().box_answers.push_back(platform::BoxAnswer::Yes);
+        handle_action(app, Action::DeleteRows);
+    };
+    auto paste_row = [](App& app) {
+        app.row_clipboard = {Row::from_cells({"ab-2x", "İ", ""})};
+        app.selected_rows = {1};
+        handle_action(app, Action::PasteRows);
+    };
+    const std::vector<Step> steps = {
+        {"first character", nullptr, "Ａ", false},
+        {"full-width extension", nullptr, "ＡＢ", true},
+        {"full-width extension again", nullptr, "ＡＢＣ", true},
+        {"backspace", nullptr, "ＡＢ", false},
+        {"replaced by the small forms: the same lowered text", nullptr, "ａｂ", true},
+        {"replaced", nullptr, "a", false},
+        {"a blank typed", nullptr, "a ", true},
+        {"filter set", filter_on_note, "ab", false},
+        {"extension under the filter", nullptr, "abc", true},
+        {"filter cleared", clear_filter, "abc-", false},
+        {"dotless start", nullptr, "i", false},
+        {"İ lowers to i and a dot above", nullptr, "İ", true},
+        {"after İ", nullptr, "İs", true},
+        {"column hidden", hide_name, "İst", false},
+        {"columns shown again", show_all, "İsta", false},
+        {"sharp s", nullptr, "ß", false},
+        {"capital sharp s lowers to the same", nullptr, "ẞ", true},
+        {"final sigma's stem", nullptr, "ΟΔΟ", false},
+        {"final sigma", nullptr, "ΟΔΟΣ", true},
+        {"the sigma no longer final", nullptr, "ΟΔΟΣΑ", false},
+        {"fresh", nullptr, "ab", false},
+        {"a cell edited", edit_code, "ab-", false},
+        {"edit undone", undo_edit, "ab-2", false},
+        {"a row deleted", delete_first, "ab-2 ", false},
+        {"a row pasted", paste_row, "ab-2  ", false},
+        {"extension after the paste", nullptr, "ab-2x", true},
+    };
+    fake::reset();
+    // Run once as is, and once with the last hits emptied before each step: a step that
+    // searches only the last hits then finds nothing, which tells the two ways apart.
+    for (const bool probe : {false, true}) {
+        App app = new_app();
+        apply_loaded_document(
+            app, LoadedDocument{"t.csv",
+                                {"code", "name", "note"},
+                                grid_test::rows_of({{"ＡＢＣ-1", "İstanbul ΟΔΟΣ", ""},
+                                                    {"ab-2", "Straße STRASSE", "İSTANBUL"},
+                                                    {"abc-3", "οδοσα", ""},
+                                                    {"ＡＢ-4", "i\u0307stanbul", "ab"},
+                                                    {"xyz", "ΑΣ ẞ", " "},
+                                                    {"ab-5", "", "y"}}),
+                                FileEncoding::Utf8,
+                                false});
+        for (const Step& s : steps) {
+            if (s.change) s.change(app);
+            if (probe) app.search_hits.clear();
+            app.search_query = s.query;
+            refresh_search_hits(app);
+            const std::vector<SearchHit> full =
+                find_hits(app.rows, app.column_order, app.blank_filter, s.query);
+            if (!probe) {
+                EXPECT_EQ(app.search_hits, full) << s.what;
+                EXPECT_FALSE(full.empty()) << s.what;
+            } else {
+                EXPECT_EQ(app.search_hits.empty(), s.refines) << s.what;
+                if (!s.refines) {
+                    EXPECT_EQ(app.search_hits, full) << s.what;
+                }
+            }
+        }
     }
 }
 

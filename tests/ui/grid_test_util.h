@@ -35,6 +35,7 @@ inline App table_app(test::FrameDriver& driver, Header header, const Cells& cell
     std::iota(app.column_order.begin(), app.column_order.end(), std::size_t{0});
     app.widths_dirty = true;
     reset_history(app.history, app.header, app.rows);
+    note_table_change(app);
     return app;
 }
 

@@ -366,5 +366,91 @@ TEST(FindHitsThreads, LargeTableByDefaultAsOneThread) {
     EXPECT_EQ(all.back(), (SearchHit{99999, 4}));
 }
 
+// Every pair of queries where the second's lowered form holds the first's: searching the
+// first query's hits for the second gives exactly the full search's hits, in its order.
+// The cells and queries are chosen where lowering is not per character: a final sigma,
+// U+0130 (two code points lowered), the sharp s, full-width letters, the Kelvin sign.
+TEST(RefineHits, EqualsTheFullSearchForEveryLongerQuery) {
+    const Rows rows = {
+        row({"ＡＢＣ", "ａｂｃ商品", "ＡＢ"}),
+        row({"abc", "ABC", "xAbCx"}),
+        row({"İstanbul", "i\u0307stanbul", "istanbul"}),
+        row({"ISTANBUL", "İ", "i"}),
+        row({"Straße", "STRASSE", "strasse", "ẞ"}),
+        row({"ΟΔΟΣ", "οδος", "ΟΔΟΣΑ", "οδοσα"}),
+        row({"Σ", "σς", "ΑΣ Β", "ας"}),
+        row({"\u212Aelvin", "kelvin", "KELVIN"}),
+        row({"送料無料", "送料", "送料無料でお届け", "無料"}),
+        row({"item-100000", "item-1000001", "ITEM-10000", "item"}),
+        row({"", "  ", "short"}),  // a short row: cell 3 is missing
+    };
+    const std::vector<std::string> queries = {
+        "Ａ",     "ＡＢ",        "ＡＢＣ",       "ａｂｃ",   "a",     "ab",     "abc",  " abc ",
+        "i",      "İ",           "İs",           "is",       "ist",   "\u0307", "s",    "ss",
+        "ß",      "ẞ",           "straße",       "σ",        "ς",     "Σ",      "ΟΔΟΣ", "ΟΔΟΣΑ",
+        "ος",     "οσ",          "ας",           "ΑΣ",       "k",     "K",      "kel",  "\u212A",
+        "送",     "送料",        "送料無",       "送料無料", "無料",  "i",      "it",   "item",
+        "item-1", "item-100000", "item-1000001", "0",        "00000", "e"};
+    const std::vector<std::vector<std::size_t>> orders = {{0, 1, 2, 3}, {3, 1}};
+    int refined = 0;
+    for (const std::vector<std::size_t>& order : orders)
+        for (const std::optional<std::size_t> filter :
+             {std::optional<std::size_t>{}, std::optional<std::size_t>{3}})
+            for (const std::string& earlier : queries)
+                for (const std::string& query : queries) {
+                    if (search_needle(query).find(search_needle(earlier)) == std::string::npos)
+                        continue;
+                    const Hits before = find_hits(rows, order, filter, earlier);
+                    const Hits want = find_hits(rows, order, filter, query);
+                    for (std::size_t threads : {1, 3})
+                        ASSERT_EQ(refine_hits(rows, order, before, query, threads), want)
+                            << "\"" << earlier << "\" then \"" << query << "\" on " << threads
+                            << " threads";
+                    ++refined;
+                }
+    EXPECT_GT(refined, 400);
+}
+
+TEST(RefineHits, LoweredFormsDecideWhetherAQueryExtendsAnother) {
+    struct Case {
+        std::string earlier, query;
+        bool extends;
+    };
+    const std::vector<Case> cases = {
+        {"ＡＢ", "ＡＢＣ", true}, {"i", "İ", true},          // İ lowers to i and U+0307
+        {"İ", "i", false},        {"ẞ", "ß", true},          // the same lowered text
+        {"s", "ß", false},        {"ΟΔΟΣ", "ΟΔΟΣΑ", false},  // the final ς becomes σ once a letter
+                                                             // follows
+        {"ΟΔΟ", "ΟΔΟΣ", true},    {"Σ", "σ", true},         {"abc", "ab", false},
+        {"abc", "  abc  ", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(search_needle(c.query).find(search_needle(c.earlier)) != std::string::npos,
+                  c.extends)
+            << c.earlier << " then " << c.query;
+}
+
+// A large table searched on several threads by default: the hits of a longer query found
+// among the hits of a shorter one are the full search's.
+TEST(RefineHits, LargeListOnThreads) {
+    Rows rows;
+    for (int i = 0; i < 210000; ++i) {
+        std::string code = "item-";
+        code += std::to_string(i);
+        rows.push_back(Row::from_cells(
+            {std::string_view(code), i % 5 ? "送料無料" : "送料別", i % 3 ? "Kids" : "adult"}));
+    }
+    const std::vector<std::size_t> order = {0, 1, 2};
+    ASSERT_GT(search_threads(rows.size()), 1u);
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {"i", "it"}, {"item-1", "item-10000"}, {"送", "送料無"}, {"d", "ds"}, {"kid", "kids"}};
+    for (const auto& [earlier, query] : steps) {
+        const Hits before = find_hits(rows, order, std::nullopt, earlier);
+        EXPECT_EQ(refine_hits(rows, order, before, query),
+                  find_hits(rows, order, std::nullopt, query, 1))
+            << earlier << " then " << query;
+    }
+}
+
 }  // namespace
 }  // namespace mireldon

@@ -70,5 +70,37 @@ TEST(ShownRowIndices, NoBlankRowsInTheColumnShowsNothing) {
     EXPECT_TRUE(shown_row_indices(rows, 0).empty());
 }
 
+// The kept list follows the change count; a table replaced or a filter set without a new
+// count is still noticed when its length, storage or filter column differ.
+TEST(CachedShownRows, ComputedAgainOnlyWhenSomethingChanged) {
+    Rows rows = {row({"a", ""}), row({"b", "1"}), row({"c"})};
+    ShownRowsCache cache;
+    EXPECT_EQ(cached_shown_rows(cache, rows, 1, 0), (std::vector<std::size_t>{0, 2}));
+    // The same count: the kept list, even when the rows changed behind its back.
+    rows[0] = row({"a", "x"});
+    EXPECT_EQ(cached_shown_rows(cache, rows, 1, 0), (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(cached_shown_rows(cache, rows, 1, 1), (std::vector<std::size_t>{2}));
+    struct Case {
+        const char* what;
+        void (*change)(Rows&, std::optional<std::size_t>&);
+    };
+    const std::vector<Case> cases = {
+        {"filter column", [](Rows&, std::optional<std::size_t>& f) { f = 0; }},
+        {"filter cleared", [](Rows&, std::optional<std::size_t>& f) { f.reset(); }},
+        {"a row added", [](Rows& r, std::optional<std::size_t>&) { r.push_back(row({""})); }},
+        {"the filter again", [](Rows&, std::optional<std::size_t>& f) { f = 1; }},
+        {"a new table of the same length",
+         [](Rows& r, std::optional<std::size_t>&) {
+             r = Rows(r.size(), row({"x", ""}));
+         }},
+    };
+    std::optional<std::size_t> filter = 1;
+    for (const Case& c : cases) {
+        c.change(rows, filter);
+        EXPECT_EQ(cached_shown_rows(cache, rows, filter, 1), shown_row_indices(rows, filter))
+            << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace mireldon
