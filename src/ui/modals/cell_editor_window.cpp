@@ -29,6 +29,7 @@ constexpr const char* cancel_label = "キャンセル";
 constexpr const char* preview_label = "プレビュー";
 
 constexpr float button_gap = 8.0f;
+constexpr const char* text_area_id = "##cell_editor_text";
 
 ImFont* text_font() { return proportional_font() ? proportional_font() : ImGui::GetFont(); }
 
@@ -67,43 +68,42 @@ CellEditorSizes cell_editor_sizes(float s, ImVec2 main) {
 
 void editor_note_label(std::string_view hint, float s, float box_height) {
     const ImVec2 pos = ImGui::GetCursorScreenPos();
-    const ImVec2 box(ImGui::GetContentRegionAvail().x, box_height);
-    const float toolkit_size = toolkit_font_size(s);
-    ImGui::GetWindowDrawList()->AddText(text_font(), toolkit_size, pos, palette::text_secondary,
-                                        hint.data(), hint.data() + hint.size());
-    const float width =
-        text_font()
-            ->CalcTextSizeA(toolkit_size, FLT_MAX, 0.0f, hint.data(), hint.data() + hint.size())
-            .x;
-    trace::record("label", hint, pos, ImVec2(pos.x + width, pos.y + s), s, palette::text_secondary);
-    ImGui::Dummy(box);
+    const float width = ImGui::GetContentRegionAvail().x;
+    // Wrapped to the window's width: the window may be narrower than the hint.
+    ImGui::BeginGroup();
+    ImGui::PushFont(text_font(), s);
+    wrapped_text(hint, width, palette::text_secondary);
+    ImGui::PopFont();
+    const ImVec2 text_max = ImGui::GetItemRectMax();
+    ImGui::SetCursorScreenPos(pos);
+    ImGui::Dummy(ImVec2(width, box_height));
+    ImGui::EndGroup();
+    trace::record("label", hint, pos, text_max, s, palette::text_secondary);
 }
 
 void cell_editor_text_area(CellEdit& edit, float s, float height) {
-    const ImVec2 min = ImGui::GetCursorScreenPos();
     const ImVec2 size(ImGui::GetContentRegionAvail().x, height);
-    const ImVec2 max(min.x + size.x, min.y + size.y);
-    // The frame around the field: white, a 1-point outline, radius 8.
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRectFilled(min, max, palette::white, 8.0f);
-    draw->AddRect(min, max, palette::line_gray, 8.0f, 0, 1.0f);
-
+    const ImGuiID id = ImGui::GetID(text_area_id);
+    // The field's own frame is the framed area: its outline is drawn over its fill, so it
+    // shows (an outline drawn before the field lay under the field's white).
     ImGui::PushFont(text_font(), s);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10.0f, 10.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::white);
+    // Hovered as in the last frame: the outline is drawn before the field looks at the pointer.
+    const bool hovered = GImGui->HoveredIdPreviousFrame == id;
+    ImGui::PushStyleColor(ImGuiCol_Border, hovered ? palette::accent_blue : palette::line_gray);
     if (edit.focus_pending) {
         ImGui::SetKeyboardFocusHere();
         edit.focus_pending = false;
     }
-    ImGui::InputTextMultiline("##cell_editor_text", edit.text.data(), edit.text.capacity() + 1,
-                              size, ImGuiInputTextFlags_CallbackResize, resize_callback,
-                              &edit.text);
-    text_field_outline();
+    ImGui::InputTextMultiline(text_area_id, edit.text.data(), edit.text.capacity() + 1, size,
+                              ImGuiInputTextFlags_CallbackResize, resize_callback, &edit.text);
     trace::record("editor_text", edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), s,
                   palette::text_primary);
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
     ImGui::PopFont();
 }
 
