@@ -51,8 +51,8 @@ ToolbarPlan plan_toolbar(float size, float left, float right) {
     ToolbarPlan plan;
     float x = left;
     int row = 0;
-    auto put = [&](float lead, float width) {
-        if (x > left && x + lead + width > right) {
+    auto put = [&](float lead, float width, float overhang = 0.0f) {
+        if (x > left && x + lead + width > right + overhang) {
             x = left;
             ++row;
             lead = 0.0f;
@@ -70,9 +70,10 @@ ToolbarPlan plan_toolbar(float size, float left, float right) {
     }
     plan.del = put(delete_lead, styled_button_width(delete_label, size));
     // Help starts the room kept for it before the right end, or its own width where it
-    // is wider, so that it is always whole.
+    // is wider, so that it is always whole. Rather than take a row of its own it may reach
+    // into the band's margin, as the row of the default size does in the smallest window.
     const float help_w = styled_button_width(help_label, size);
-    plan.help = put(row_gap, help_w);
+    plan.help = put(row_gap, help_w, 8.0f);
     plan.help.x = std::max(plan.help.x, right - std::max(help_room, help_w));
     plan.rows = plan.help.row + 1;
     return plan;

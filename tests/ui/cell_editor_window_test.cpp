@@ -137,8 +137,19 @@ TEST(CellEditorWindow, ShrinksToItsMinimumAndGrowsNoLargerThanItsDefault) {
         w.open("one\ntwo");
         w.drag_corner(ImVec2(-600, -500));
         ImVec2 size = w.window_size();
-        EXPECT_FLOAT_EQ(size.x, 400.0f) << s;
-        EXPECT_FLOAT_EQ(size.y, s == 12.0f ? 220.0f : 30.0f + 38.0f + 172.0f) << s;
+        // 400 wide, or as wide as the buttons where they need more, at 24.
+        const trace::Drawn* save = trace::find("button", "保存（Ctrl+Enter）");
+        const trace::Drawn* cancel = trace::find("button", "キャンセル");
+        ASSERT_TRUE(save && cancel);
+        EXPECT_FLOAT_EQ(size.x, std::max(400.0f, save->max.x - cancel->min.x + 32.0f)) << s;
+        EXPECT_GE(cancel->min.x, w.window()->min.x + 16.0f) << s;
+        // The hint's box, the buttons and 172, where the hint's box takes as many lines as
+        // the hint wraps to (one line: 220 at 12, 30 + 38 + 172 at 24).
+        const trace::Drawn* hint = trace::find("label", usage_hint);
+        ASSERT_NE(hint, nullptr);
+        const float hint_box = std::max(std::max(s + 6.0f, 20.0f), hint->max.y - hint->min.y);
+        EXPECT_FLOAT_EQ(size.y, hint_box + std::max(s + 14.0f, 28.0f) + 172.0f) << s;
+        EXPECT_LE(save->max.y, w.window()->max.y - 16.0f) << s;
         // The field keeps at least 80 points.
         const trace::Drawn* field = trace::find("editor_text", "one\ntwo");
         ASSERT_NE(field, nullptr);
@@ -236,7 +247,8 @@ TEST(CellEditorWindow, TheOutlineIsDrawnOverTheField) {
     EXPECT_TRUE(fill.last.before(outline.first));
 }
 
-// In a narrow window the hint takes further lines, whole, and the field what is left.
+// In a narrow window the hint takes further lines, whole, and the field what is left;
+// the buttons stay whole.
 TEST(CellEditorWindow, TheHintWrapsToTheWindowsWidth) {
     for (float size : {12.0f, 24.0f}) {
         Window w(ImVec2(960, 480), size);
@@ -258,6 +270,10 @@ TEST(CellEditorWindow, TheHintWrapsToTheWindowsWidth) {
         EXPECT_LE(ink.max.y, field->min.y - 6.0f) << size;
         EXPECT_FLOAT_EQ(save->min.y - field->max.y, 8.0f) << size;
         EXPECT_LE(save->max.y, win->max.y - 16.0f) << size;
+        // The window is never narrower than its three buttons.
+        const trace::Drawn* preview = trace::find("button", "プレビュー");
+        ASSERT_NE(preview, nullptr);
+        EXPECT_GE(preview->min.x, win->min.x + 16.0f) << size;
     }
 }
 

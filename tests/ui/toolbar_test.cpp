@@ -163,14 +163,19 @@ TEST(Toolbar, ANarrowWindowHasNoSpacer) {
     const trace::Drawn* del = trace::find("button", "🗑  選択行を削除");
     const trace::Drawn* help = trace::find("button", "ヘルプ");
     ASSERT_TRUE(del && help);
-    // A window in which Help still fits after the delete button, with less than 78 left.
+    // Less than 78 left after the delete button: in a window where Help fits into the row,
+    // and in the smallest window, where it reaches into the band's margin rather than
+    // taking a row of its own.
     const float help_w = help->max.x - help->min.x;
-    driver.resize(ImVec2(del->max.x + 4 + help_w + 20 + 16, 760));
-    driver.frames(app, 2);
-    del = trace::find("button", "🗑  選択行を削除");
-    help = trace::find("button", "ヘルプ");
-    EXPECT_NEAR(help->min.x - del->max.x, 4.0f, 0.5f);
-    EXPECT_FLOAT_EQ(help->min.y, del->min.y);  // one row
+    for (float width : {del->max.x + 4 + help_w + 20 + 16, 960.0f}) {
+        driver.resize(ImVec2(width, 760));
+        driver.frames(app, 2);
+        del = trace::find("button", "🗑  選択行を削除");
+        help = trace::find("button", "ヘルプ");
+        EXPECT_NEAR(help->min.x - del->max.x, 4.0f, 0.5f) << width;
+        EXPECT_FLOAT_EQ(help->min.y, del->min.y) << width;  // one row
+        EXPECT_LE(help->max.x, width - 8) << width;
+    }
 }
 
 // The whole window's bands, with the codes of a frame kept instead of carried out.
