@@ -1,5 +1,7 @@
 #include "ui/text_wrap.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <string>
 
@@ -13,23 +15,17 @@ struct Char {
     float advance;
 };
 
-// Decodes UTF-8; a broken byte counts as one character of its own.
 std::vector<Char> decode(std::string_view text, const CharAdvance& advance) {
     std::vector<Char> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t n = b < 0x80           ? 1
-                        : (b >> 5) == 0x6  ? 2
-                        : (b >> 4) == 0xE  ? 3
-                        : (b >> 3) == 0x1E ? 4
-                                           : 1;
-        if (i + n > text.size()) n = 1;
-        char32_t cp = n == 1 ? b : b & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out.push_back({i, i + n, cp, cp == U'\n' ? 0.0f : advance(cp)});
-        i += n;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (const char* s = begin; s < end;) {
+        unsigned int cp = 0;
+        const int n = ImTextCharFromUtf8(&cp, s, end);
+        const auto from = static_cast<std::size_t>(s - begin);
+        s += n;
+        out.push_back(
+            {from, static_cast<std::size_t>(s - begin), cp, cp == U'\n' ? 0.0f : advance(cp)});
     }
     return out;
 }
