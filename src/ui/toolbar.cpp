@@ -115,7 +115,9 @@ void button(float size, Ui& ui, const char* label, ButtonKind kind, std::vector<
     if (styled_button(ui, label, kind, size).clicked) actions.push_back(action);
 }
 
-// The band's rows start 8 below its top.
+// Set by toolbar_band for the parts it lays out: where they stand, and the band's top,
+// 8 above its first row.
+ToolbarPlan current_plan;
 float band_top = 0;
 
 // Moves the row's line to the part's spot.
@@ -136,8 +138,9 @@ void toolbar_band(App& app, Ui& ui) {
     const float size = app.font_size;
     ImVec2 origin = ImGui::GetCursorScreenPos();
     float width = ImGui::GetContentRegionAvail().x;
-    const ToolbarPlan plan = plan_toolbar(size, origin.x + 8.0f, origin.x + width - 8.0f);
-    const float rows = static_cast<float>(plan.rows);
+    // The row ends 8 before the band's edge (the band frame's margin).
+    current_plan = plan_toolbar(size, origin.x + 8.0f, origin.x + width - 8.0f);
+    const float rows = static_cast<float>(current_plan.rows);
     float band_h =
         std::max(toolbar_min_height(size), rows * row_height(size) + (rows - 1) * row_gap + 16.0f);
     // The panel's whole content area, behind the buttons.
@@ -164,10 +167,7 @@ void toolbar_row(float size, App& app, Ui& ui) {
 void toolbar_contents(float size, App& app, Ui& row) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f, ImGui::GetStyle().ItemSpacing.y));
     current_row.gap = 4.0f;
-    // The row ends 8 before the band's edge (the band frame's margin).
-    const float left = current_row.next_x;
-    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - 8.0f;
-    const ToolbarPlan plan = plan_toolbar(size, left, right);
+    const ToolbarPlan& plan = current_plan;
 
     auto group = [&](int g, auto&& body) {
         if (plan.separator_before[g]) toolbar_separator(row);
