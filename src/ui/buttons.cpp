@@ -40,14 +40,17 @@ Response draw_button(std::string_view text, float label_size, Look look, ImVec2 
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                         ImVec2(padding_x, ImGui::GetStyle().FramePadding.y));
-    ImVec2 text_size = ImGui::CalcTextSize(label.c_str(), nullptr, true);
-    // The height counts the text as one em, so a button keeps the height its size gives
-    // it; the taller line box of the face still fits inside and is centred.
+    ImVec2 text_size = ImGui::CalcTextSize(label.c_str());
+    // The height counts the text as one em, so a button keeps the height its size gives it.
     ImVec2 size(std::max(min_size.x, text_size.x + 2.0f * padding_x),
                 std::max(min_size.y, label_size + 2.0f * ImGui::GetStyle().FramePadding.y));
     Response r;
+    // The toolkit draws the frame only; the label's ink is centred on it afterwards.
     // Not aligned to the line's text baseline: rows place their buttons themselves.
-    r.clicked = ImGui::ButtonEx(label.c_str(), size, ImGuiButtonFlags_None);
+    r.clicked = ImGui::ButtonEx(("##" + label).c_str(), size, ImGuiButtonFlags_None);
+    if (ImGui::IsItemVisible())
+        centred_label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), label,
+                      ImGui::GetColorU32(ImGuiCol_Text));
     r.hovered = ImGui::IsItemHovered();
     r.min = ImGui::GetItemRectMin();
     r.max = ImGui::GetItemRectMax();

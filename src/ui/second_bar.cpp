@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/font_size_text.h"
 #include "ui/appearance.h"
@@ -11,6 +12,7 @@
 #include "ui/buttons.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
@@ -27,7 +29,9 @@ bool step_button(Ui& ui, RowLine& row, const char* sign, float s, float h) {
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ui.button_padding_x, 0.0f));
-    const bool clicked = ImGui::ButtonEx(sign, size);
+    const bool clicked = ImGui::ButtonEx((std::string("##") + sign).c_str(), size);
+    centred_label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), sign,
+                  ImGui::GetColorU32(ImGuiCol_Text));
     const bool active = ImGui::IsItemActive(), hovered = ImGui::IsItemHovered();
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
     const ImU32 outline = active    ? palette::pressed_blue

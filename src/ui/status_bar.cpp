@@ -7,7 +7,9 @@
 #include "ui/bands.h"
 #include "ui/buttons.h"
 #include "ui/grid_shown_rows.h"
+#include "ui/grid_text.h"
 #include "ui/palette.h"
+#include "ui/trace.h"
 #include "ui/widgets.h"
 
 namespace mireldon {
@@ -30,7 +32,8 @@ void label_at(const std::string& text, ImVec2 pos, float size, ImU32 color) {
 }
 
 // Read from the right edge leftwards: the link, 14 points, the selected-row count, 8 points.
-void status_line_right(const App& app, const StatusRow& row, float small) {
+// Returns where the right part begins.
+float status_line_right(const App& app, const StatusRow& row, float small) {
     const std::string host(maker_site_host());
     const ImVec2 link = text_size(host, small);
     float x = row.right - link.x;
@@ -41,16 +44,26 @@ void status_line_right(const App& app, const StatusRow& row, float small) {
     const ImVec2 count_size = text_size(count, app.font_size);
     x -= count_size.x;
     label_at(count, ImVec2(x, row.centred(count_size.y)), app.font_size, palette::text_secondary);
+    return x - 8.0f;
 }
 
 void status_line(const App& app, const StatusRow& row, float small) {
+    const float right_part = status_line_right(app, row, small);
     std::string text = app.status_text;
     if (auto count = status_filter_count(app))
         text += "  ·  フィルター後の表示件数：" + std::to_string(*count) + " 行";
-    const ImVec2 size = text_size(text, app.font_size);
-    label_at(text, ImVec2(row.left + 8.0f, row.centred(size.y)), app.font_size,
-             palette::text_secondary);
-    status_line_right(app, row, small);
+    // The right part keeps its place; the text gives way, in full on hover.
+    const float left = row.left + 8.0f;
+    const auto measure = [&](std::string_view t) { return text_size(t, app.font_size).x; };
+    const std::string shown = fit_with_ellipsis(text, std::max(right_part - left, 0.0f), measure);
+    const ImVec2 size = text_size(shown, app.font_size);
+    label_at(shown, ImVec2(left, row.centred(size.y)), app.font_size, palette::text_secondary);
+    if (shown != text && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) {
+        ImGui::PushFont(nullptr, app.font_size);
+        ImGui::SetTooltip("%s", text.c_str());
+        ImGui::PopFont();
+        trace::record("tooltip", text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    }
 }
 
 }  // namespace

@@ -16,6 +16,73 @@ namespace {
 // The row's line, set by toolbar_band for its items.
 RowLine current_row;
 
+constexpr float row_gap = 4.0f;          // between the bar's rows and its items
+constexpr float separator_lead = 21.0f;  // a separator with its spaces, between two groups
+constexpr float delete_lead = 6.0f;      // the row spacing and 2
+constexpr float help_room = 78.0f;       // kept at the right end for Help
+
+constexpr const char* file_labels[] = {"📂  開く", "💾  保存", "名前を付けて保存"};
+constexpr const char* view_labels[] = {"表示列設定", "空欄フィルター", "🔍  検索"};
+constexpr const char* row_labels[] = {"行をコピー", "後ろに貼り付け", "行を切り取り"};
+constexpr const char* delete_label = "🗑  選択行を削除";
+constexpr const char* help_label = "ヘルプ";
+
+template <std::size_t N>
+float group_width(const char* const (&labels)[N], float size) {
+    float w = 2 * 4.0f + (N - 1) * row_gap;
+    for (const char* l : labels) w += styled_button_width(l, size);
+    return w;
+}
+
+// Where the parts of the bar stand. They keep their order on one row as long as the window
+// is wide enough, and otherwise wrap onto further rows, which move the bands below; a
+// separator stands only between two groups on the same row.
+struct ToolbarPlan {
+    struct Spot {
+        float x = 0;
+        int row = 0;
+    };
+    Spot groups[3], del, help;
+    bool separator_before[3] = {false, true, true};
+    int rows = 1;
+};
+
+ToolbarPlan plan_toolbar(float size, float left, float right) {
+    ToolbarPlan plan;
+    float x = left;
+    int row = 0;
+    auto put = [&](float lead, float width, float overhang = 0.0f) {
+        if (x > left && x + lead + width > right + overhang) {
+            x = left;
+            ++row;
+            lead = 0.0f;
+        }
+        ToolbarPlan::Spot spot{x + lead, row};
+        x = spot.x + width;
+        return spot;
+    };
+    const float widths[] = {group_width(file_labels, size), group_width(view_labels, size),
+                            group_width(row_labels, size)};
+    for (int g = 0; g < 3; ++g) {
+        const int before = row;
+        plan.groups[g] = put(g == 0 ? 0.0f : separator_lead, widths[g]);
+        plan.separator_before[g] = g > 0 && plan.groups[g].row == before;
+    }
+    plan.del = put(delete_lead, styled_button_width(delete_label, size));
+    // Help starts the room kept for it before the right end, or its own width where it
+    // is wider, so that it is always whole. Rather than take a row of its own it may reach
+    // into the band's margin, as the row of the default size does in the smallest window.
+    const float help_w = styled_button_width(help_label, size);
+    plan.help = put(row_gap, help_w, 8.0f);
+    plan.help.x = std::max(plan.help.x, right - std::max(help_room, help_w));
+    plan.rows = plan.help.row + 1;
+    return plan;
+}
+
+float row_height(float size) {
+    return std::max(button_height(size) + 4.0f, text_styles().interact_min_height);
+}
+
 // A white, see-through frame around a group of buttons, drawn behind them.
 template <class Body>
 void group_frame(float size, const Body& body) {
@@ -48,6 +115,19 @@ void button(float size, Ui& ui, const char* label, ButtonKind kind, std::vector<
     if (styled_button(ui, label, kind, size).clicked) actions.push_back(action);
 }
 
+// Set by toolbar_band for the parts it lays out: where they stand, and the band's top,
+// 8 above its first row.
+ToolbarPlan current_plan;
+float band_top = 0;
+
+// Moves the row's line to the part's spot.
+void go_to(const ToolbarPlan::Spot& spot, float size) {
+    const float h = row_height(size);
+    current_row.top = band_top + 8.0f + static_cast<float>(spot.row) * (h + row_gap);
+    current_row.height = h;
+    current_row.next_x = spot.x;
+}
+
 }  // namespace
 
 float toolbar_min_height(float size) { return button_height(size) + 16.0f; }
@@ -58,15 +138,19 @@ void toolbar_band(App& app, Ui& ui) {
     const float size = app.font_size;
     ImVec2 origin = ImGui::GetCursorScreenPos();
     float width = ImGui::GetContentRegionAvail().x;
+    // The row ends 8 before the band's edge (the band frame's margin).
+    current_plan = plan_toolbar(size, origin.x + 8.0f, origin.x + width - 8.0f);
+    const float rows = static_cast<float>(current_plan.rows);
+    float band_h =
+        std::max(toolbar_min_height(size), rows * row_height(size) + (rows - 1) * row_gap + 16.0f);
     // The panel's whole content area, behind the buttons.
-    float row_h = std::max(button_height(size) + 4.0f, text_styles().interact_min_height);
-    float band_h = std::max(toolbar_min_height(size), row_h + 16.0f);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     ImVec2 max(origin.x + width, origin.y + band_h);
     draw->AddRectFilled(origin, max, palette::band_fill);
     horizontal_hairline(draw, origin.x, max.x, max.y - 1.0f, palette::line_gray);
     ImGui::SetCursorScreenPos(ImVec2(origin.x + 8.0f, origin.y + 8.0f));
     ImGui::BeginGroup();
+    band_top = origin.y;
     current_row = RowLine{origin.y + 8.0f, band_h - 16.0f, origin.x + 8.0f, 4.0f};
     Ui frame = ui.nested();
     toolbar_row(size, app, frame);
@@ -83,26 +167,26 @@ void toolbar_row(float size, App& app, Ui& ui) {
 void toolbar_contents(float size, App& app, Ui& row) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f, ImGui::GetStyle().ItemSpacing.y));
     current_row.gap = 4.0f;
-    // The row ends 8 before the band's edge (the band frame's margin).
-    float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - 8.0f;
+    const ToolbarPlan& plan = current_plan;
 
-    { Ui g = row.nested(); group_frame(size, [&] { toolbar_file_buttons(size, g, app.actions); }); }
-    toolbar_separator(row);
-    { Ui g = row.nested(); group_frame(size, [&] { toolbar_view_buttons(size, g, app); }); }
-    toolbar_separator(row);
-    { Ui g = row.nested(); group_frame(size, [&] { toolbar_row_buttons(size, g, app.actions); }); }
+    auto group = [&](int g, auto&& body) {
+        if (plan.separator_before[g]) toolbar_separator(row);
+        go_to(plan.groups[g], size);
+        Ui scope = row.nested();
+        group_frame(size, [&] { body(scope); });
+    };
+    group(0, [&](Ui& g) { toolbar_file_buttons(size, g, app.actions); });
+    group(1, [&](Ui& g) { toolbar_view_buttons(size, g, app); });
+    group(2, [&](Ui& g) { toolbar_row_buttons(size, g, app.actions); });
 
-    current_row.space(2.0f);
+    go_to(plan.del, size);
     current_row.place(button_height(size));
-    if (styled_button(row, "🗑  選択行を削除", ButtonKind::Danger, size).clicked)
+    if (styled_button(row, delete_label, ButtonKind::Danger, size).clicked)
         app.actions.push_back(Action::DeleteRows);
-    current_row.advance();
 
-    float w = right - current_row.next_x - 78.0f;
-    // The spacer ends exactly where the 78 points kept for Help begin.
-    if (w > 0.0f) current_row.space(w);
+    go_to(plan.help, size);
     current_row.place(button_height(size));
-    Response help = styled_button(row, "ヘルプ", ButtonKind::Secondary, size);
+    Response help = styled_button(row, help_label, ButtonKind::Secondary, size);
     if (help.hovered) {
         ImGui::SetItemTooltip("Mireldon について");
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
@@ -113,26 +197,26 @@ void toolbar_contents(float size, App& app, Ui& row) {
 }
 
 void toolbar_file_buttons(float size, Ui& ui, std::vector<Action>& actions) {
-    button(size, ui, "📂  開く", ButtonKind::Primary, actions, Action::Open, true);
-    button(size, ui, "💾  保存", ButtonKind::Primary, actions, Action::Save, false);
-    button(size, ui, "名前を付けて保存", ButtonKind::Secondary, actions, Action::SaveAs, false);
+    button(size, ui, file_labels[0], ButtonKind::Primary, actions, Action::Open, true);
+    button(size, ui, file_labels[1], ButtonKind::Primary, actions, Action::Save, false);
+    button(size, ui, file_labels[2], ButtonKind::Secondary, actions, Action::SaveAs, false);
 }
 
 void toolbar_view_buttons(float size, Ui& ui, App& app) {
     bool has_columns = !app.header.empty();
-    if (styled_button(ui, "表示列設定", ButtonKind::Secondary, size).clicked && has_columns) {
+    if (styled_button(ui, view_labels[0], ButtonKind::Secondary, size).clicked && has_columns) {
         app.column_checks.assign(app.header.size(), false);
         for (std::size_t c : app.column_order)
             if (c < app.column_checks.size()) app.column_checks[c] = true;
         app.show_columns_dialog = true;
     }
     ImGui::SameLine();
-    if (styled_button(ui, "空欄フィルター", ButtonKind::Secondary, size).clicked && has_columns) {
+    if (styled_button(ui, view_labels[1], ButtonKind::Secondary, size).clicked && has_columns) {
         app.blank_filter_choice = app.blank_filter.value_or(0);
         app.show_blank_filter = true;
     }
     ImGui::SameLine();
-    if (styled_button(ui, "🔍  検索", ButtonKind::Secondary, size).clicked && has_columns) {
+    if (styled_button(ui, view_labels[2], ButtonKind::Secondary, size).clicked && has_columns) {
         app.search_query.clear();
         app.last_search_query.clear();
         app.search_hits.clear();
@@ -144,9 +228,9 @@ void toolbar_view_buttons(float size, Ui& ui, App& app) {
 }
 
 void toolbar_row_buttons(float size, Ui& ui, std::vector<Action>& actions) {
-    button(size, ui, "行をコピー", ButtonKind::Secondary, actions, Action::CopyRows, true);
-    button(size, ui, "後ろに貼り付け", ButtonKind::Secondary, actions, Action::PasteRows, false);
-    button(size, ui, "行を切り取り", ButtonKind::Secondary, actions, Action::CutRows, false);
+    button(size, ui, row_labels[0], ButtonKind::Secondary, actions, Action::CopyRows, true);
+    button(size, ui, row_labels[1], ButtonKind::Secondary, actions, Action::PasteRows, false);
+    button(size, ui, row_labels[2], ButtonKind::Secondary, actions, Action::CutRows, false);
 }
 
 void toolbar_separator(Ui&) {

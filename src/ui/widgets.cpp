@@ -3,23 +3,52 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 
 #include "ui/appearance.h"
 #include "ui/buttons.h"
 #include "ui/palette.h"
+#include "ui/text_wrap.h"
 #include "ui/trace.h"
 
 namespace mireldon {
 
 void label(std::string_view text, float size, ImU32 color, float wrap_width) {
     ImGui::PushFont(nullptr, size);
-    ImGui::PushStyleColor(ImGuiCol_Text, color);
-    if (wrap_width > 0.0f) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    if (wrap_width > 0.0f) ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
+    if (wrap_width > 0.0f) {
+        wrapped_text(text, wrap_width, color);
+    } else {
+        ImGui::PushStyleColor(ImGuiCol_Text, color);
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        ImGui::PopStyleColor();
+    }
     ImGui::PopFont();
     trace::record("label", text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size, color);
+}
+
+std::vector<TextLine> wrap_lines(std::string_view text, float width) {
+    ImFontBaked* baked = ImGui::GetFontBaked();
+    const float scale = ImGui::GetFontSize() / baked->Size;
+    return wrap_text(text, width, [&](char32_t c) {
+        return baked->GetCharAdvance(static_cast<ImWchar>(c)) * scale;
+    });
+}
+
+void wrapped_text(std::string_view text, float width, ImU32 color) {
+    const std::vector<TextLine> lines = wrap_lines(text, width);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const float line_height = ImGui::GetTextLineHeight();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    float widest = 0.0f;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const char* b = text.data() + lines[i].begin;
+        const char* e = text.data() + lines[i].end;
+        draw->AddText(ImVec2(pos.x, pos.y + static_cast<float>(i) * line_height), color, b, e);
+        // Unrounded, so that a line that fits the width is no wider than it.
+        widest =
+            std::max(widest, ImGui::GetFont()->CalcTextSizeA(line_height, FLT_MAX, 0.0f, b, e).x);
+    }
+    ImGui::Dummy(ImVec2(widest, static_cast<float>(lines.size()) * line_height));
 }
 
 ImVec2 text_size(std::string_view text, float size) {
@@ -75,6 +104,39 @@ bool check_box(const char* id, std::string_view text, bool& value, float size) {
     trace::record(value ? "checked" : "unchecked", text, bb.Min, bb.Max, size,
                   palette::text_primary);
     return toggled;
+}
+
+InkBox text_ink(std::string_view text) {
+    ImFontBaked* baked = ImGui::GetFontBaked();
+    const float scale = ImGui::GetFontSize() / baked->Size;
+    InkBox ink{ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX)};
+    float x = 0.0f;
+    const char* s = text.data();
+    const char* end = s + text.size();
+    while (s < end) {
+        unsigned int c = 0;
+        s += ImTextCharFromUtf8(&c, s, end);
+        if (c < 32) continue;
+        const ImFontGlyph* glyph = baked->FindGlyph(static_cast<ImWchar>(c));
+        if (!glyph) continue;
+        if (glyph->Visible) {
+            ink.min.x = std::min(ink.min.x, x + glyph->X0 * scale);
+            ink.max.x = std::max(ink.max.x, x + glyph->X1 * scale);
+            ink.min.y = std::min(ink.min.y, glyph->Y0 * scale);
+            ink.max.y = std::max(ink.max.y, glyph->Y1 * scale);
+        }
+        x += glyph->AdvanceX * scale;
+    }
+    if (ink.min.x > ink.max.x) ink = InkBox{ImVec2(0.0f, 0.0f), ImVec2(x, ImGui::GetFontSize())};
+    return ink;
+}
+
+void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color) {
+    const InkBox ink = text_ink(text);
+    // Whole pixels, as the toolkit draws text.
+    const ImVec2 pos(IM_ROUND((min.x + max.x - ink.min.x - ink.max.x) * 0.5f),
+                     IM_ROUND((min.y + max.y - ink.min.y - ink.max.y) * 0.5f));
+    ImGui::GetWindowDrawList()->AddText(pos, color, text.data(), text.data() + text.size());
 }
 
 float styled_button_width(std::string_view text, float size) {
@@ -146,9 +208,15 @@ void state_outline(ImVec2 min, ImVec2 max, bool open) {
 }  // namespace
 
 bool control_button(const char* label) {
-    const bool pressed = held(label);
+    const std::string id = std::string("##") + label;
+    const bool pressed = held(id.c_str());
     push_control_colours(pressed);
-    const bool clicked = ImGui::Button(label);
+    const ImVec2 text = ImGui::CalcTextSize(label);
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    const bool clicked =
+        ImGui::ButtonEx(id.c_str(), ImVec2(text.x + 2.0f * padding.x, text.y + 2.0f * padding.y));
+    centred_label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), label,
+                  ImGui::GetColorU32(ImGuiCol_Text));
     pop_control_colours(pressed);
     state_outline(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), false);
     return clicked;

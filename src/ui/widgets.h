@@ -9,6 +9,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "ui/text_wrap.h"
 
 namespace mireldon {
 
@@ -17,12 +20,27 @@ struct Response;
 // A label at the cursor; with `wrap_width` > 0 it wraps onto further lines at that width.
 // Returns its rectangle through the toolkit's last-item rectangle.
 void label(std::string_view text, float size, ImU32 color, float wrap_width = 0.0f);
+// The lines `text` takes within `width` in the current font and size.
+std::vector<TextLine> wrap_lines(std::string_view text, float width);
+// `text` broken into lines within `width` at the cursor, in the current font, as one item.
+void wrapped_text(std::string_view text, float width, ImU32 color);
 // The width and height `text` takes at `size` on one line.
 ImVec2 text_size(std::string_view text, float size);
 
 // A check box with `text` beside it, both clickable; `id` is its identity in the window
 // (the text is shown unchanged, "##" included). Returns true when it was toggled.
 bool check_box(const char* id, std::string_view text, bool& value, float size);
+
+// The box `text` inks when drawn at the origin in the current font and size (the line's
+// box when nothing in it is visible).
+struct InkBox {
+    ImVec2 min, max;
+};
+InkBox text_ink(std::string_view text);
+// Draws `text` in the current font with the middle of its ink at the middle of the box:
+// the face's line is taller than the em that sizes a button, so the toolkit's own
+// placement from the top of the line sits the ink low and cuts it.
+void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color);
 
 // The width a styled_button with `text` takes at base size `size`.
 float styled_button_width(std::string_view text, float size);

@@ -3,8 +3,10 @@
 
 #include "app/handle_action.h"
 #include "dialog_test_util.h"
+#include "draw_data_util.h"
 #include "model/shown_rows.h"
 #include "support/fake_platform.h"
+#include "ui/palette.h"
 
 namespace mireldon {
 namespace {
@@ -134,7 +136,7 @@ TEST(BlankFilterWindow, LayoutAndWrapping) {
     const trace::Drawn* clear = trace::find("button", "フィルター解除");
     const trace::Drawn* apply = trace::find("button", "適用");
     EXPECT_EQ(apply->max.x, w->max.x - ImGui::GetStyle().WindowPadding.x);
-    EXPECT_LT(clear->max.x, apply->min.x);
+    EXPECT_EQ(apply->min.x - clear->max.x, 8);
     const trace::Drawn* combo = trace::find("combo", "品番");
     EXPECT_EQ(combo->max.x - combo->min.x, 360);
 
@@ -149,6 +151,43 @@ TEST(BlankFilterWindow, LayoutAndWrapping) {
     EXPECT_LE(text->max.x - text->min.x, 420);
     EXPECT_GT(text->max.y - text->min.y, height_at_12 * 24 / 12 + 1);  // more lines
     EXPECT_EQ(text->size, 24);
+}
+
+// The explanation breaks between any two characters, filling each line, and no line
+// starts with a closing mark.
+TEST(BlankFilterWindow, TheExplanationWrapsAsJapaneseTextIsSet) {
+    const std::u32string text =
+        U"空欄を確認したい列を選択してください。選択した列が空の行だけを表示します。";
+    for (const char* size : {"12", "16", "20", "24"}) {
+        Fixture f;
+        f.app.font_size_text = size;
+        handle_action(f.app, Action::ApplyFontSize);
+        f.driver.frames(f.app, 2);
+        f.open();
+        const trace::Drawn* label = trace::find("label", explanation);
+        ASSERT_NE(label, nullptr);
+        draw_test::Box area;
+        area.add(label->min);
+        area.add(label->max);
+        std::vector<draw_test::Box> glyphs;  // one to a character
+        for (const draw_test::Box& q : draw_test::glyph_quads(
+                 *ImGui::FindWindowByName(title)->DrawList, palette::text_primary))
+            if (q.overlaps(area)) glyphs.push_back(q);
+        ASSERT_EQ(glyphs.size(), text.size()) << size;
+        const float left = glyphs[0].min.x;
+        float line_end = 0;
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            if (glyphs[i].min.y < glyphs[i - 1].max.y) continue;  // the same line
+            EXPECT_NE(text[i], U'。') << size << " at " << i;
+            EXPECT_NE(text[i], U'、') << size << " at " << i;
+            line_end = glyphs[i - 1].max.x;
+            // A line is cut for the next character, not at the last "。".
+            EXPECT_GT(line_end - left, 420 - 3 * std::stof(size)) << size << " at " << i;
+        }
+        EXPECT_GT(line_end, 0) << size;  // more than one line
+        for (std::size_t i = 0; i < text.size(); ++i)
+            EXPECT_LE(glyphs[i].max.x - left, 420) << size;
+    }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "draw_data_util.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
+#include "ui/palette.h"
 #include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 namespace {
@@ -99,6 +102,52 @@ TEST(Buttons, SoftButtonSpansTheWidth) {
         ImGui::End();
     });
     EXPECT_EQ(r.max.y - r.min.y, 28);
+}
+
+// The face's line is taller than the em that sizes a button: the label's ink must still
+// sit in the middle of the button, whole, at every size.
+TEST(Buttons, LabelInkIsCentredAndWholeAtEverySize) {
+    fake::reset();
+    test::FrameDriver driver;
+    struct Case {
+        const char* label;
+        ButtonKind kind;  // Plain stands for the soft button here
+        ImU32 text;
+    };
+    const Case cases[] = {
+        {"📂  開く", ButtonKind::Primary, palette::white},
+        {"💾  保存", ButtonKind::Primary, palette::white},
+        {"名前を付けて保存", ButtonKind::Secondary, palette::text_primary},
+        {"保存（Ctrl+Enter）", ButtonKind::Primary, palette::white},
+        {"🗑  選択行を削除", ButtonKind::Danger, palette::danger_red},
+        {"フィルター解除", ButtonKind::Secondary, palette::text_primary},
+        {"次へ", ButtonKind::Secondary, palette::text_primary},
+        {"Zorvikの関連ツールを見る", ButtonKind::Plain, palette::text_primary},
+    };
+    for (float size : {12.0f, 18.0f, 24.0f}) {
+        for (const Case& c : cases) {
+            Response r;
+            driver.frame([&] {
+                ImGui::SetNextWindowPos(ImVec2(0, 0));
+                ImGui::SetNextWindowSize(ImVec2(600, 200));
+                ImGui::Begin("ink", nullptr,
+                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoTitleBar);
+                Ui ui = Ui::from_style();
+                r = c.kind == ButtonKind::Plain ? soft_button(ui, c.label, size)
+                                                : styled_button(ui, c.label, c.kind, size);
+                ImGui::End();
+            });
+            const draw_test::Box ink = draw_test::window_text_ink("ink", c.text);
+            ASSERT_FALSE(ink.empty()) << c.label << " at " << size;
+            const ImVec2 mid((r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2);
+            EXPECT_NEAR(ink.centre().x, mid.x, 1.0f) << c.label << " at " << size;
+            EXPECT_NEAR(ink.centre().y, mid.y, 1.0f) << c.label << " at " << size;
+            EXPECT_GE(ink.min.y, r.min.y) << c.label << " at " << size;
+            EXPECT_LE(ink.max.y, r.max.y) << c.label << " at " << size;
+            EXPECT_GE(ink.min.x, r.min.x) << c.label << " at " << size;
+            EXPECT_LE(ink.max.x, r.max.x) << c.label << " at " << size;
+        }
+    }
 }
 
 TEST(Buttons, MakerLinkOpensTheSite) {

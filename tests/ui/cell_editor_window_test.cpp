@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "draw_data_util.h"
 #include "grid_test_util.h"
 #include "ui/palette.h"
 
@@ -118,10 +119,14 @@ TEST(CellEditorWindow, SizesFollowTheMainWindowAndTheFontSize) {
         EXPECT_GE(save->max.y, win->max.y - 16.0f - 2.0f);
         EXPECT_FLOAT_EQ(field->min.x, win->min.x + 16.0f);
         EXPECT_FLOAT_EQ(field->max.x, win->max.x - 16.0f);
-        // The hint's box of max(s + 6, 20) and 6 points stand above the field.
+        // The hint's box of max(s + 6, 20), or of its lines where it wraps to the window's
+        // width, and 6 points stand above the field.
         const trace::Drawn* hint = trace::find("label", usage_hint);
         ASSERT_NE(hint, nullptr);
-        EXPECT_FLOAT_EQ(field->min.y - hint->min.y, std::max(c.font_size + 6.0f, 20.0f) + 6.0f);
+        const float hint_box =
+            std::max(std::max(c.font_size + 6.0f, 20.0f), hint->max.y - hint->min.y);
+        EXPECT_FLOAT_EQ(field->min.y - hint->min.y, hint_box + 6.0f);
+        EXPECT_LE(hint->max.x, win->max.x - 16.0f);
         EXPECT_FLOAT_EQ(hint->size, c.font_size);
     }
 }
@@ -132,8 +137,19 @@ TEST(CellEditorWindow, ShrinksToItsMinimumAndGrowsNoLargerThanItsDefault) {
         w.open("one\ntwo");
         w.drag_corner(ImVec2(-600, -500));
         ImVec2 size = w.window_size();
-        EXPECT_FLOAT_EQ(size.x, 400.0f) << s;
-        EXPECT_FLOAT_EQ(size.y, s == 12.0f ? 220.0f : 30.0f + 38.0f + 172.0f) << s;
+        // 400 wide, or as wide as the buttons where they need more, at 24.
+        const trace::Drawn* save = trace::find("button", "保存（Ctrl+Enter）");
+        const trace::Drawn* cancel = trace::find("button", "キャンセル");
+        ASSERT_TRUE(save && cancel);
+        EXPECT_FLOAT_EQ(size.x, std::max(400.0f, save->max.x - cancel->min.x + 32.0f)) << s;
+        EXPECT_GE(cancel->min.x, w.window()->min.x + 16.0f) << s;
+        // The hint's box, the buttons and 172, where the hint's box takes as many lines as
+        // the hint wraps to (one line: 220 at 12, 30 + 38 + 172 at 24).
+        const trace::Drawn* hint = trace::find("label", usage_hint);
+        ASSERT_NE(hint, nullptr);
+        const float hint_box = std::max(std::max(s + 6.0f, 20.0f), hint->max.y - hint->min.y);
+        EXPECT_FLOAT_EQ(size.y, hint_box + std::max(s + 14.0f, 28.0f) + 172.0f) << s;
+        EXPECT_LE(save->max.y, w.window()->max.y - 16.0f) << s;
         // The field keeps at least 80 points.
         const trace::Drawn* field = trace::find("editor_text", "one\ntwo");
         ASSERT_NE(field, nullptr);
@@ -213,6 +229,68 @@ TEST(CellEditorWindow, TheFieldTakesTheFocusOnceAndEnterBreaksTheLine) {
     w.driver.chars("z");
     w.driver.frame(w.app);
     EXPECT_NE(w.app.editor_edit->text.find('z'), std::string::npos);
+}
+
+// The framed area's outline lies over the field's white fill, where it can be seen.
+TEST(CellEditorWindow, TheOutlineIsDrawnOverTheField) {
+    Window w;
+    w.open("one\ntwo", false);
+    const trace::Drawn* field = trace::find("editor_text", "one\ntwo");
+    ASSERT_NE(field, nullptr);
+    draw_test::Box area;
+    area.add(field->min);
+    area.add(field->max);
+    const draw_test::Span fill = draw_test::drawn_span(palette::white, area);
+    const draw_test::Span outline = draw_test::drawn_span(palette::line_gray, area);
+    ASSERT_TRUE(fill.last.found());
+    ASSERT_TRUE(outline.first.found());
+    EXPECT_TRUE(fill.last.before(outline.first));
+}
+
+// In a narrow window the hint takes further lines, whole, and the field what is left;
+// the buttons stay whole.
+TEST(CellEditorWindow, TheHintWrapsToTheWindowsWidth) {
+    for (float size : {12.0f, 24.0f}) {
+        Window w(ImVec2(960, 480), size);
+        w.open("<p>商品説明</p>", false);
+        const trace::Drawn* win = w.window();
+        const trace::Drawn* hint = trace::find("label", html_hint);
+        const trace::Drawn* field = trace::find("editor_text", "<p>商品説明</p>");
+        const trace::Drawn* save = trace::find("button", "保存（Ctrl+Enter）");
+        ASSERT_TRUE(win && hint && field && save);
+        const draw_test::Box ink = draw_test::window_text_ink("セル内容を編集###cell_editor_window",
+                                                              palette::text_secondary);
+        const std::vector<draw_test::Box> glyphs = draw_test::glyph_quads(
+            *ImGui::FindWindowByName("セル内容を編集###cell_editor_window")->DrawList,
+            palette::text_secondary);
+        // Every character drawn, none past the window's inner edge.
+        EXPECT_EQ(static_cast<int>(glyphs.size()), draw_test::inked_characters(html_hint)) << size;
+        EXPECT_LE(ink.max.x, win->max.x - 16.0f) << size;
+        EXPECT_GT(ink.max.y - ink.min.y, 1.5f * size) << size;  // more than one line
+        EXPECT_LE(ink.max.y, field->min.y - 6.0f) << size;
+        EXPECT_FLOAT_EQ(save->min.y - field->max.y, 8.0f) << size;
+        EXPECT_LE(save->max.y, win->max.y - 16.0f) << size;
+        // The window is never narrower than its three buttons.
+        const trace::Drawn* preview = trace::find("button", "プレビュー");
+        ASSERT_NE(preview, nullptr);
+        EXPECT_GE(preview->min.x, win->min.x + 16.0f) << size;
+    }
+}
+
+// The shortcut is off while an edit is open: Ctrl+A selects the field's text, and what
+// is typed next replaces it.
+TEST(CellEditorWindow, CtrlASelectsTheWholeText) {
+    Window w;
+    w.open("one\ntwo");
+    w.press({ImGuiKey_LeftCtrl, ImGuiMod_Ctrl});
+    w.press({ImGuiKey_A});
+    w.release({ImGuiKey_A});
+    w.release({ImGuiMod_Ctrl, ImGuiKey_LeftCtrl});
+    w.driver.chars("x");
+    w.driver.frames(w.app, 2);
+    ASSERT_TRUE(w.app.editor_edit.has_value());
+    EXPECT_EQ(w.app.editor_edit->text, "x");
+    EXPECT_TRUE(w.app.selected_rows.empty());
 }
 
 TEST(CellEditorWindow, PlainTextShowsTheUsageHintAndNoPreview) {

@@ -256,6 +256,52 @@ TEST_F(SearchFixture, TheFieldTakesTheFocusBackFromTheFontSizeField) {
     EXPECT_TRUE(field_has_focus());
 }
 
+// Taking the focus back does not raise the window: a window clicked after it comes to the
+// front and keeps the keyboard; a click on the search window brings both back to it.
+TEST_F(SearchFixture, AWindowClickedAfterItStaysInFront) {
+    open_from_toolbar();
+    // Off the toolbar, over the place where the filter window opens.
+    ImGui::SetWindowPos("###search_window", ImVec2(200, 100));
+    d.frames(app, 2);
+    click_button("空欄フィルター");
+    d.frames(app, 2);
+    const auto display_index = [](const char* name) {
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        for (int i = 0; i < g.Windows.Size; ++i)
+            if (std::string(g.Windows[i]->Name) == name) return i;
+        return -1;
+    };
+    const char* search = "行を検索###search_window";
+    const char* filter = "空欄行フィルター";
+    const trace::Drawn* s = trace::find("window", "行を検索");
+    const trace::Drawn* f = trace::find("window", filter);
+    ASSERT_TRUE(s && f);
+    ASSERT_TRUE(s->min.x < f->max.x && f->min.x < s->max.x && s->min.y < f->max.y &&
+                f->min.y < s->max.y);  // they overlap
+    const ImVec2 on_search(s->max.x - 20, s->min.y + 40);
+    const ImVec2 on_filter(f->min.x + 20, f->min.y + 40);
+    ASSERT_GT(on_search.x, f->max.x);
+    ASSERT_LT(on_filter.x, s->min.x);
+
+    d.click(app, on_search);
+    d.frames(app, 2);
+    EXPECT_GT(display_index(search), display_index(filter));
+    EXPECT_TRUE(field_has_focus());
+
+    d.click(app, on_filter);
+    d.frames(app, 3);
+    EXPECT_GT(display_index(filter), display_index(search));
+    EXPECT_FALSE(field_has_focus());
+    d.chars("q");
+    d.frames(app, 2);
+    EXPECT_EQ(app.search_query, "");
+
+    d.click(app, on_search);
+    d.frames(app, 2);
+    EXPECT_GT(display_index(search), display_index(filter));
+    EXPECT_TRUE(field_has_focus());
+}
+
 TEST_F(SearchFixture, SizesFollowTheFontSize) {
     struct Case {
         float size;

@@ -5,6 +5,8 @@
 
 #include "app/app.h"
 #include "app/document.h"
+#include "app/handle_action.h"
+#include "draw_data_util.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/appearance.h"
@@ -108,6 +110,80 @@ TEST(StatusBar, SizesAndPlaces) {
         EXPECT_FLOAT_EQ(text->min.x, 8 + 8);
         EXPECT_FLOAT_EQ(link->max.x, d.size().x - 8);
         EXPECT_FLOAT_EQ(link->min.x - count->max.x, 14);
+    }
+}
+
+// Where the left text would run under the right part, it gives way with "…" and shows in
+// full on hover; the right part keeps its place and its every character.
+TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
+    struct Case {
+        ImVec2 window;
+        float size;
+        std::string file;
+        std::optional<std::size_t> filter;
+    };
+    const std::vector<Case> cases = {
+        {{1280, 760}, 24, "items.csv", 1},
+        {{960, 480},
+         12,
+         "2024年春夏コレクション_楽天市場_全商品一覧_在庫同期用_最終版_修正済み.csv",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        fake::reset();
+        test::FrameDriver d(c.window.x, c.window.y);
+        App app = create_app(d.context(), {"mireldon"}, std::nullopt);
+        LoadedDocument doc;
+        doc.path = "/data/" + c.file;
+        doc.header = {"code", "price"};
+        doc.rows.push_back(Row::from_cells({"1", ""}));
+        apply_loaded_document(app, std::move(doc));
+        app.blank_filter = c.filter;
+        app.selected_rows = {0};
+        app.font_size_text = std::to_string(static_cast<int>(c.size));
+        handle_action(app, Action::ApplyFontSize);
+        d.frames(app, 3);
+        std::string full = app.status_text;
+        if (c.filter) full += suffix + "1 行";
+        const trace::Drawn* count = band_label("1 行選択中");
+        const trace::Drawn* link = trace::find("link", maker_site_host());
+        ASSERT_TRUE(count && link) << c.size;
+        EXPECT_FLOAT_EQ(link->max.x, c.window.x - 8);
+        EXPECT_FLOAT_EQ(link->min.x - count->max.x, 14);
+        EXPECT_EQ(band_label(full), nullptr) << c.size;  // not in full
+
+        ImGuiWindow* band = ImGui::FindWindowByName("##status_panel");
+        ASSERT_NE(band, nullptr);
+        // Every grey glyph right of the 8 points before the count is the count's own.
+        draw_test::Box right;
+        right.add(ImVec2(count->min.x - 8, band->Pos.y));
+        right.add(band->Pos + band->Size);
+        int in_right = 0;
+        draw_test::Box left_ink;
+        for (const draw_test::Box& q :
+             draw_test::glyph_quads(*band->DrawList, palette::text_secondary)) {
+            if (q.overlaps(right))
+                ++in_right;
+            else
+                left_ink.add(q);
+        }
+        EXPECT_EQ(in_right, draw_test::inked_characters("1 行選択中")) << c.size;
+        EXPECT_EQ(
+            static_cast<int>(draw_test::glyph_quads(*band->DrawList, palette::link_blue).size()),
+            draw_test::inked_characters(maker_site_host()))
+            << c.size;
+        EXPECT_GT(left_ink.max.x, right.min.x - 4 * c.size) << c.size;  // the room is used
+
+        // The shortened text, then the whole one on hover.
+        const trace::Drawn* shown = nullptr;
+        for (const trace::Drawn& t : trace::frame)
+            if (t.kind == "label" && t.text.ends_with("…")) shown = &t;
+        ASSERT_NE(shown, nullptr) << c.size;
+        EXPECT_TRUE(full.starts_with(shown->text.substr(0, shown->text.size() - 3))) << c.size;
+        const ImVec2 at((shown->min.x + shown->max.x) / 2, (shown->min.y + shown->max.y) / 2);
+        d.mouse_move(at);
+        for (int i = 0; i < 60 && !trace::find("tooltip", full); ++i) d.frame(app, 0.05f);
+        EXPECT_NE(trace::find("tooltip", full), nullptr) << c.size;
     }
 }
 

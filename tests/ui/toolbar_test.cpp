@@ -1,11 +1,20 @@
 // The toolbar through real frames: what its buttons append and prepare.
+#include "ui/toolbar.h"
+
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "app/document.h"
+#include "app/handle_action.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
-#include "ui/toolbar.h"
+#include "ui/bands.h"
+#include "ui/central_view.h"
+#include "ui/panels.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -148,14 +157,115 @@ TEST(Toolbar, HeightsAndTheHelpTooltip) {
 
 TEST(Toolbar, ANarrowWindowHasNoSpacer) {
     fake::reset();
-    test::FrameDriver driver(960, 480);
+    test::FrameDriver driver;
     App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
-    app.font_size = 20;
     driver.frames(app, 2);
     const trace::Drawn* del = trace::find("button", "🗑  選択行を削除");
     const trace::Drawn* help = trace::find("button", "ヘルプ");
     ASSERT_TRUE(del && help);
-    EXPECT_NEAR(help->min.x - del->max.x, 4.0f, 0.5f);
+    // Less than 78 left after the delete button: in a window where Help fits into the row,
+    // and in the smallest window, where it reaches into the band's margin rather than
+    // taking a row of its own.
+    const float help_w = help->max.x - help->min.x;
+    for (float width : {del->max.x + 4 + help_w + 20 + 16, 960.0f}) {
+        driver.resize(ImVec2(width, 760));
+        driver.frames(app, 2);
+        del = trace::find("button", "🗑  選択行を削除");
+        help = trace::find("button", "ヘルプ");
+        EXPECT_NEAR(help->min.x - del->max.x, 4.0f, 0.5f) << width;
+        EXPECT_FLOAT_EQ(help->min.y, del->min.y) << width;  // one row
+        EXPECT_LE(help->max.x, width - 8) << width;
+    }
+}
+
+// The whole window's bands, with the codes of a frame kept instead of carried out.
+void draw_bands(App& app, std::vector<Action>& seen) {
+    PanelLayout layout;
+    top_panel(layout, "##toolbar_panel", [&](Ui& ui) { toolbar_panel_body(app, ui); });
+    top_panel(layout, "##second_bar_panel", [&](Ui& ui) { second_bar_panel_body(app, ui); });
+    bottom_panel(layout, "##status_panel", [&](Ui& ui) { status_panel_body(app, ui); });
+    central_panel(layout, "##central_panel", [&](Ui& ui) { central_panel_body(app, ui); });
+    seen.insert(seen.end(), app.actions.begin(), app.actions.end());
+    app.actions.clear();
+}
+
+// Too wide for one row, the bar wraps onto further rows, which push the bands below down;
+// every command stays whole inside the window and takes a real click.
+TEST(Toolbar, EveryCommandIsReachableAtTheLargestSizeInTheSmallestWindow) {
+    struct Case {
+        const char* label;
+        Action action;  // ShowAbout stands for the view buttons, checked by their windows
+    };
+    const std::vector<Case> cases = {
+        {"📂  開く", Action::Open},
+        {"💾  保存", Action::Save},
+        {"名前を付けて保存", Action::SaveAs},
+        {"表示列設定", Action::ShowAbout},
+        {"空欄フィルター", Action::ShowAbout},
+        {"🔍  検索", Action::ShowAbout},
+        {"行をコピー", Action::CopyRows},
+        {"後ろに貼り付け", Action::PasteRows},
+        {"行を切り取り", Action::CutRows},
+        {"🗑  選択行を削除", Action::DeleteRows},
+        {"ヘルプ", Action::ShowAbout},
+    };
+    for (float size : {18.0f, 24.0f}) {
+        fake::reset();
+        test::FrameDriver driver(960, 480);
+        App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+        load_four_columns(app);
+        app.font_size_text = std::to_string(static_cast<int>(size));
+        handle_action(app, Action::ApplyFontSize);
+        std::vector<Action> seen;
+        auto draw = [&] { draw_bands(app, seen); };
+        for (int i = 0; i < 3; ++i) driver.frame(draw);
+        ImGuiWindow* bar = ImGui::FindWindowByName("##toolbar_panel");
+        ImGuiWindow* second = ImGui::FindWindowByName("##second_bar_panel");
+        ASSERT_TRUE(bar && second);
+        const trace::Drawn* open = trace::find("button", "📂  開く");
+        const trace::Drawn* help = trace::find("button", "ヘルプ");
+        ASSERT_TRUE(open && help);
+        EXPECT_GT(help->min.y, open->max.y) << size;  // a second row
+        EXPECT_GE(second->Pos.y, bar->Pos.y + bar->Size.y) << size;
+        for (const Case& c : cases) {
+            const trace::Drawn* b = trace::find("button", c.label);
+            ASSERT_NE(b, nullptr) << c.label;
+            EXPECT_GE(b->min.x, 0) << c.label << " at " << size;
+            EXPECT_LE(b->max.x, 960) << c.label << " at " << size;
+            EXPECT_GE(b->min.y, bar->Pos.y) << c.label << " at " << size;
+            EXPECT_LE(b->max.y, bar->Pos.y + bar->Size.y) << c.label << " at " << size;
+            app.show_columns_dialog = app.show_blank_filter = app.show_search = false;
+            seen.clear();
+            driver.mouse_move(center_of(c.label));
+            driver.frame(draw);
+            driver.mouse_button(0, true);
+            driver.frame(draw);
+            driver.mouse_button(0, false);
+            driver.frame(draw);
+            if (std::string_view(c.label) == "表示列設定")
+                EXPECT_TRUE(app.show_columns_dialog) << size;
+            else if (std::string_view(c.label) == "空欄フィルター")
+                EXPECT_TRUE(app.show_blank_filter) << size;
+            else if (std::string_view(c.label) == "🔍  検索")
+                EXPECT_TRUE(app.show_search) << size;
+            else
+                EXPECT_EQ(seen, std::vector<Action>{c.action}) << c.label << " at " << size;
+        }
+    }
+}
+
+// Help wider than the 78 points kept for it stands whole at the right end.
+TEST(Toolbar, AWideHelpButtonStaysInsideTheWindow) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    app.font_size_text = "24";
+    handle_action(app, Action::ApplyFontSize);
+    driver.frames(app, 3);
+    const trace::Drawn* help = trace::find("button", "ヘルプ");
+    ASSERT_NE(help, nullptr);
+    EXPECT_GT(help->max.x - help->min.x, 78);
+    EXPECT_NEAR(help->max.x, 1280 - 16, 0.5f);
 }
 
 TEST(Toolbar, TwoClicksInOneFrameKeepTheirOrder) {

@@ -41,7 +41,7 @@ void blank_filter_buttons(Ui& ui, RowLine& row, float right, float size,
     row.place_right(right, apply_w, button_height(size));
     if (styled_button(ui, "適用", ButtonKind::Primary, size).clicked)
         actions.push_back(Action::ApplyBlankFilter);
-    const float clear_right = right - apply_w - row.gap - 8.0f;
+    const float clear_right = right - apply_w - 8.0f;
     row.place_right(clear_right, styled_button_width("フィルター解除", size), button_height(size));
     if (styled_button(ui, "フィルター解除", ButtonKind::Secondary, size).clicked)
         actions.push_back(Action::ClearBlankFilter);

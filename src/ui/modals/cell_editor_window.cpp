@@ -29,6 +29,7 @@ constexpr const char* cancel_label = "キャンセル";
 constexpr const char* preview_label = "プレビュー";
 
 constexpr float button_gap = 8.0f;
+constexpr const char* text_area_id = "##cell_editor_text";
 
 ImFont* text_font() { return proportional_font() ? proportional_font() : ImGui::GetFont(); }
 
@@ -43,13 +44,23 @@ int resize_callback(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
-// The width styled_button gives a label at base size `s`.
-float button_width(std::string_view label, float s) {
-    const std::string text(label);
-    ImGui::PushFont(nullptr, std::max(s, 12.0f));
-    const float width = ImGui::CalcTextSize(text.c_str(), nullptr, true).x;
+// The button row's width: save, cancel and, when shown, preview, 8 apart.
+float button_row_width(float s, bool preview) {
+    float w =
+        styled_button_width(save_label, s) + button_gap + styled_button_width(cancel_label, s);
+    if (preview) w += button_gap + styled_button_width(preview_label, s);
+    return w;
+}
+
+const char* hint_for(bool html, bool url) { return html ? html_hint : url ? url_hint : usage_hint; }
+
+// The hint's box: the one-line box, or the hint's lines where it wraps to more.
+float hint_box_height(std::string_view hint, float s, float width, float one_line) {
+    ImGui::PushFont(text_font(), s);
+    const float lines = static_cast<float>(wrap_lines(hint, width).size());
+    const float height = lines * ImGui::GetTextLineHeight();
     ImGui::PopFont();
-    return width + 2.0f * styled_button_padding(s);
+    return std::max(one_line, height);
 }
 
 }  // namespace
@@ -67,43 +78,42 @@ CellEditorSizes cell_editor_sizes(float s, ImVec2 main) {
 
 void editor_note_label(std::string_view hint, float s, float box_height) {
     const ImVec2 pos = ImGui::GetCursorScreenPos();
-    const ImVec2 box(ImGui::GetContentRegionAvail().x, box_height);
-    const float toolkit_size = toolkit_font_size(s);
-    ImGui::GetWindowDrawList()->AddText(text_font(), toolkit_size, pos, palette::text_secondary,
-                                        hint.data(), hint.data() + hint.size());
-    const float width =
-        text_font()
-            ->CalcTextSizeA(toolkit_size, FLT_MAX, 0.0f, hint.data(), hint.data() + hint.size())
-            .x;
-    trace::record("label", hint, pos, ImVec2(pos.x + width, pos.y + s), s, palette::text_secondary);
-    ImGui::Dummy(box);
+    const float width = ImGui::GetContentRegionAvail().x;
+    // Wrapped to the window's width: the window may be narrower than the hint.
+    ImGui::BeginGroup();
+    ImGui::PushFont(text_font(), s);
+    wrapped_text(hint, width, palette::text_secondary);
+    ImGui::PopFont();
+    const ImVec2 text_max = ImGui::GetItemRectMax();
+    ImGui::SetCursorScreenPos(pos);
+    ImGui::Dummy(ImVec2(width, box_height));
+    ImGui::EndGroup();
+    trace::record("label", hint, pos, text_max, s, palette::text_secondary);
 }
 
 void cell_editor_text_area(CellEdit& edit, float s, float height) {
-    const ImVec2 min = ImGui::GetCursorScreenPos();
     const ImVec2 size(ImGui::GetContentRegionAvail().x, height);
-    const ImVec2 max(min.x + size.x, min.y + size.y);
-    // The frame around the field: white, a 1-point outline, radius 8.
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRectFilled(min, max, palette::white, 8.0f);
-    draw->AddRect(min, max, palette::line_gray, 8.0f, 0, 1.0f);
-
+    const ImGuiID id = ImGui::GetID(text_area_id);
+    // The field's own frame is the framed area: its outline is drawn over its fill, so it
+    // shows (an outline drawn before the field lay under the field's white).
     ImGui::PushFont(text_font(), s);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10.0f, 10.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::white);
+    // Hovered as in the last frame: the outline is drawn before the field looks at the pointer.
+    const bool hovered = GImGui->HoveredIdPreviousFrame == id;
+    ImGui::PushStyleColor(ImGuiCol_Border, hovered ? palette::accent_blue : palette::line_gray);
     if (edit.focus_pending) {
         ImGui::SetKeyboardFocusHere();
         edit.focus_pending = false;
     }
-    ImGui::InputTextMultiline("##cell_editor_text", edit.text.data(), edit.text.capacity() + 1,
-                              size, ImGuiInputTextFlags_CallbackResize, resize_callback,
-                              &edit.text);
-    text_field_outline();
+    ImGui::InputTextMultiline(text_area_id, edit.text.data(), edit.text.capacity() + 1, size,
+                              ImGuiInputTextFlags_CallbackResize, resize_callback, &edit.text);
     trace::record("editor_text", edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), s,
                   palette::text_primary);
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
     ImGui::PopFont();
 }
 
@@ -114,7 +124,7 @@ void cell_editor_buttons(Ui& ui, float s, std::vector<Action>& actions, bool htm
     const float height = button_height(s);
     float x = right;
     auto add = [&](const char* label, ButtonKind kind, Action action) {
-        x -= button_width(label, s);
+        x -= styled_button_width(label, s);
         ImGui::SetCursorScreenPos(ImVec2(x, top));
         if (styled_button(ui, label, kind, s).clicked) actions.push_back(action);
         x -= button_gap;
@@ -126,13 +136,11 @@ void cell_editor_buttons(Ui& ui, float s, std::vector<Action>& actions, bool htm
     ImGui::Dummy(ImVec2(0.0f, height));
 }
 
-void cell_editor_body(App& app, Ui& ui) {
+void cell_editor_body(App& app, Ui& ui, bool html, bool url) {
     CellEdit& edit = *app.editor_edit;
     const float s = app.font_size;
     const CellEditorSizes z = cell_editor_sizes(s, ImGui::GetMainViewport()->Size);
-    const bool html = is_html(edit.text);
-    const bool url = is_url(edit.text);
-    editor_note_label(html ? html_hint : url ? url_hint : usage_hint, s, z.hint_height);
+    editor_note_label(hint_for(html, url), s, z.hint_height);
     space(6.0f);
     const float area = std::max(ImGui::GetContentRegionAvail().y - z.button_height - 10.0f, 80.0f);
     cell_editor_text_area(edit, s, area);
@@ -155,11 +163,23 @@ void cell_editor_window(App& app) {
         return;
     }
 
+    const bool html = is_html(app.editor_edit->text);
+    const bool url = is_url(app.editor_edit->text);
     const ImGuiViewport* main = ImGui::GetMainViewport();
     const CellEditorSizes z = cell_editor_sizes(app.font_size, main->Size);
+    // Never narrower than its buttons, which at large sizes need more than the width the
+    // main window gives it.
+    const float buttons =
+        std::min(button_row_width(app.font_size, html || url) + 32.0f, main->Size.x - 40.0f);
+    // Never so low that the hint's lines leave the field less than its room.
+    const ImGuiWindow* shown = ImGui::FindWindowByName(window_title);
+    const float inner = (shown ? shown->Size.x : z.width) - 32.0f;
+    const float hint_box =
+        hint_box_height(hint_for(html, url), app.font_size, inner, z.hint_height);
+    const ImVec2 min_size(std::max(400.0f, buttons), z.min_height - z.hint_height + hint_box);
     ImGui::SetNextWindowPos(main->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(z.width, z.height), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSizeConstraints(ImVec2(400.0f, z.min_height), ImVec2(z.width, z.height));
+    ImGui::SetNextWindowSizeConstraints(min_size, ImVec2(std::max(z.width, min_size.x), z.height));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16.0f, 16.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12.0f);
     const bool open =
@@ -172,7 +192,7 @@ void cell_editor_window(App& app) {
         // Spaces between the parts are exact.
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(button_gap, 0.0f));
         Ui ui = Ui::from_style();
-        cell_editor_body(app, ui);
+        cell_editor_body(app, ui, html, url);
         ImGui::PopStyleVar();
     }
     ImGui::End();

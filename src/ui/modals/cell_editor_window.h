@@ -26,7 +26,7 @@ void editor_note_label(std::string_view hint, float s, float box_height);
 void cell_editor_text_area(CellEdit& edit, float s, float height);
 // Save, cancel and, for HTML or a web address, preview, from the right edge leftwards.
 void cell_editor_buttons(Ui& ui, float s, std::vector<Action>& actions, bool html, bool url);
-// Hint, field and buttons, inside the window.
-void cell_editor_body(App& app, Ui& ui);
+// Hint, field and buttons, inside the window; `html` and `url` tell what the text holds.
+void cell_editor_body(App& app, Ui& ui, bool html, bool url);
 
 }  // namespace mireldon

@@ -24,11 +24,25 @@ constexpr const char* query_field_id = "##search_query";
 
 void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
 
-// Whether the field should ask for the focus this frame: always while it lacks it, except
-// while a pointer button is down: a focus move would cancel the press on a button, a scroll
-// bar or a drag, so the field waits for the release (whose click still counts).
-bool should_take_focus(ImGuiID field) {
-    return ImGui::GetActiveID() != field && !ImGui::IsAnyMouseDown();
+// Whether this window is the one the user works in: the floating window that took the
+// focus last. The main window's bands never come to the front and do not count, so a click
+// into the font-size field leaves it so; a click into another window ends it.
+bool window_is_focused() {
+    ImGuiContext& g = *GImGui;
+    ImGuiStorage* memory = ImGui::GetStateStorage();
+    const ImGuiID key = ImGui::GetID("##focused");
+    const ImGuiWindow* nav = g.NavWindow ? g.NavWindow->RootWindowPopupTree : nullptr;
+    if (nav && !(nav->Flags & (ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_Tooltip)))
+        memory->SetBool(key, nav == ImGui::GetCurrentWindow()->RootWindow);
+    return memory->GetBool(key, true);
+}
+
+// Whether the field should ask for the focus this frame: while it lacks it and the window
+// is the focused one, except while a pointer button is down: a focus move would cancel the
+// press on a button, a scroll bar or a drag, so the field waits for the release (whose click
+// still counts).
+bool should_take_focus(ImGuiID field, bool window_focused) {
+    return window_focused && ImGui::GetActiveID() != field && !ImGui::IsAnyMouseDown();
 }
 
 // The query field; true when Enter was pressed in it this frame.
@@ -51,16 +65,22 @@ bool query_field(App& app, float font_size, float field_height) {
         ImVec2(ImGui::GetStyle().FramePadding.x, std::max(0.0f, (field_height - line) * 0.5f)));
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
     TextFieldState field{&app.search_query, !had_focus};
+    // Taking the focus back by request keeps the window where it is among the others; a
+    // click on the window still brings it to the front.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiWindowFlags flags = window->Flags;
+    if (GImGui->NavActivateId == id) window->Flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
     ImGui::InputText(query_field_id, app.search_query.data(), app.search_query.capacity() + 1,
                      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways,
                      text_field_callback, &field);
+    window->Flags = flags;
     text_field_outline();
     trace::record("field", app.search_query, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
                   font_size, palette::text_primary);
     ImGui::PopStyleVar();
     ImGui::PopFont();
     // Asked for in every frame: whatever took the focus gives it back by the next frame.
-    if (should_take_focus(id)) ImGui::SetKeyboardFocusHere(-1);
+    if (should_take_focus(id, window_is_focused())) ImGui::SetKeyboardFocusHere(-1);
     const bool focused = had_focus || ImGui::GetActiveID() == id;
     return focused && enter_pressed;
 }
