@@ -1,6 +1,7 @@
 #include "app/load.h"
 
 #include <thread>
+#include <utility>
 
 #include "app/crash_handler.h"
 #include "app/document.h"
@@ -20,6 +21,12 @@ void start_load(App& app, std::filesystem::path path) {
         }
     }).detach();
     app.loading.emplace(LoadingState{std::move(rx), 0.0f});
+}
+
+void show_held_load_failure(App& app) {
+    if (auto error = std::exchange(app.held_load_failure, std::nullopt))
+        platform::message_box("読み込みに失敗しました", *error, platform::BoxLevel::Error,
+                              platform::BoxButtons::Ok);
 }
 
 void poll_load(App& app) {
@@ -46,8 +53,8 @@ void poll_load(App& app) {
     if (!done) return;
     app.loading.reset();
     if (auto* error = std::get_if<std::string>(done.get())) {
-        platform::message_box("読み込みに失敗しました", *error, platform::BoxLevel::Error,
-                              platform::BoxButtons::Ok);
+        app.held_load_failure = std::move(*error);
+        request_repaint_after(app, 0.0);
         return;
     }
     auto& doc = std::get<LoadedDocument>(*done);

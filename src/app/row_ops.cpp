@@ -16,6 +16,11 @@ void warn(const char* text) {
     platform::message_box("警告", text, platform::BoxLevel::Info, platform::BoxButtons::Ok);
 }
 
+// The clipboard could not be used; nothing else has changed.
+void clipboard_failed(const char* text) {
+    platform::message_box("エラー", text, platform::BoxLevel::Error, platform::BoxButtons::Ok);
+}
+
 // Copies of the selected rows that exist, in ascending index order.
 Rows collect_selected(const App& app) {
     Rows out;
@@ -145,14 +150,16 @@ BigBuffer selection_as_text(const App& app) {
 
 void copy_text(App& app) {
     if (app.selected_rows.empty()) return;
-    platform::set_clipboard_text(selection_as_text(app).view());
+    if (!platform::set_clipboard_text(selection_as_text(app).view()))
+        clipboard_failed("クリップボードにコピーできませんでした");
 }
 
 void paste_text(App& app) {
     if (app.selected_rows.empty()) return;
     const std::size_t r = *app.selected_rows.begin();
+    // The clipboard's bytes as they came; not yet made well-formed UTF-8.
     std::optional<std::string> text = platform::clipboard_text();
-    if (!text) return;
+    if (!text) return clipboard_failed("クリップボードから貼り付けできませんでした");
     if (r < app.rows.size() && !app.column_order.empty()) {
         const std::size_t c = app.column_order[0];
         Row& row = app.rows[r];

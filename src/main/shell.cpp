@@ -13,6 +13,7 @@
 
 #include "app/app_update.h"
 #include "main/frame_pacing.h"
+#include "platform/platform.h"
 
 namespace mireldon {
 
@@ -27,6 +28,16 @@ struct SavedWindow {
     bool have = false;
 };
 SavedWindow saved_window;
+
+// The toolkit's text fields copy and paste through the same clipboard as the program.
+std::string pasted_text;
+const char* toolkit_clipboard_text(ImGuiContext*) {
+    std::optional<std::string> text = platform::clipboard_text();
+    if (!text) return nullptr;
+    pasted_text = std::move(*text);
+    return pasted_text.c_str();
+}
+void set_toolkit_clipboard_text(ImGuiContext*, const char* text) { platform::set_clipboard_text(text); }
 
 void* window_read_open(ImGuiContext*, ImGuiSettingsHandler*, const char* name) {
     return std::string_view(name) == "Main" ? &saved_window : nullptr;
@@ -151,6 +162,9 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     SDL_GL_SetSwapInterval(1);
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL3_Init("#version 150");
+    platform::start_window_platform();
+    ImGui::GetPlatformIO().Platform_GetClipboardTextFn = toolkit_clipboard_text;
+    ImGui::GetPlatformIO().Platform_SetClipboardTextFn = set_toolkit_clipboard_text;
 
     App app = create(context);
 
@@ -176,14 +190,18 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     while (running) {
         SDL_Event event;
         bool got = false;
-        // Nothing changes without input: sleep until input or the asked-for time.
-        if (int timeout = pacer.wait_ms(FramePacer::Clock::now()); timeout != 0) {
-            got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
-            if (got) handle(event);
-        }
-        while (SDL_PollEvent(&event)) {
-            got = true;
-            handle(event);
+        for (;;) {
+            platform::serve_pending_events();
+            while (SDL_PollEvent(&event)) {
+                got = true;
+                handle(event);
+            }
+            if (got || !running) break;
+            // Nothing changes without input: sleep until input or the asked-for time,
+            // while the clipboard is still served to other programs.
+            const int timeout = pacer.wait_ms(FramePacer::Clock::now());
+            if (timeout == 0) break;
+            platform::wait_for_events(timeout);
         }
         if (!running) break;
 
@@ -201,7 +219,7 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(window);
-        pacer.frame_drawn(start, got, app.repaint_after);
+        pacer.frame_drawn(start, got, app.repaint_after, current_frame_facts());
     }
 
     remember_window(window);
