@@ -2,6 +2,7 @@
 // browser, fontconfig for the font files.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xproto.h>
 #include <fontconfig/fontconfig.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -22,6 +23,10 @@
 #include "platform/platform.h"
 
 extern char** environ;
+
+// Xlib's per-connection error hook; its header (Xlibint.h) does not build as C++.
+using ConnectionErrorHook = int (*)(Display*, xError*, XExtCodes*, int*);
+extern "C" ConnectionErrorHook XESetError(Display*, int, ConnectionErrorHook);
 
 namespace mireldon::platform {
 
@@ -257,23 +262,19 @@ Display* sdl_display() {
     return info.info.x11.display;
 }
 
-Display* gtk_display() {
-    GdkDisplay* display = gdk_display_get_default();
-    return display && GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_xdisplay(display) : nullptr;
-}
-
-XErrorHandler gtk_error_handler = nullptr;
 bool window_platform_started = false;
 
-// Xlib's own handler, and GTK's for errors it has not trapped, end the process; an X
-// error here only ever means that one request failed.
-int on_x_error(Display* display, XErrorEvent* error) {
-    if (display == gtk_display() && gtk_error_handler) return gtk_error_handler(display, error);
+// Xlib's default handler ends the process on any X error; on the window's connection
+// an error only ever means that one request failed (a clipboard text too large for
+// SDL, say). This hook runs before any process-wide handler, which GTK swaps around
+// its own error traps.
+int on_window_x_error(Display* display, xError* error, XExtCodes*, int* result) {
     char text[256] = "";
-    XGetErrorText(display, error->error_code, text, sizeof text);
+    XGetErrorText(display, error->errorCode, text, sizeof text);
     std::fprintf(stderr, "mireldon: X error ignored: %s (request %d.%d)\n", text,
-                 error->request_code, error->minor_code);
-    return 0;
+                 error->majorCode, error->minorCode);
+    *result = 0;
+    return True;  // handled: no other handler sees it
 }
 
 }  // namespace
@@ -356,9 +357,10 @@ bool set_clipboard_text(std::string_view text) {
 void start_window_platform() {
     if (window_platform_started || !gtk_ready()) return;
     window_platform_started = true;
-    gtk_error_handler = XSetErrorHandler(on_x_error);
-    // A trap that is never closed: GTK's handler then records its untrapped errors
-    // instead of exiting, and keeps serving the traps GTK opens itself.
+    if (Display* display = sdl_display())
+        XESetError(display, XAddExtension(display)->extension, on_window_x_error);
+    // GTK ends the process on an error of its own connection that none of its traps
+    // catches; a trap that is never closed catches every such error.
     if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
         gdk_x11_display_error_trap_push(display);
 }
