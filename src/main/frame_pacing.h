@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace mireldon {
@@ -53,6 +54,22 @@ inline FrameFacts current_frame_facts() {
     }
     facts.drawn = h;
     return facts;
+}
+
+// Queued window events as far as handing them to the toolkit goes.
+enum class QueuedEvent { Other, KeyPress, ModifierChange };
+
+// How many of the queued events go to the toolkit before the next frame. It spreads a
+// batch of input over frames itself, but lets a modifier change through in the frame of
+// the key pressed before it: Ctrl+C typed fast comes as C down, Ctrl up, C up, and the
+// frame would see C without Ctrl. So a modifier change after a key press waits a frame.
+inline std::size_t events_for_frame(std::span<const QueuedEvent> queued) {
+    bool pressed = false;
+    for (std::size_t i = 0; i < queued.size(); ++i) {
+        if (pressed && queued[i] == QueuedEvent::ModifierChange) return i;
+        pressed = pressed || queued[i] == QueuedEvent::KeyPress;
+    }
+    return queued.size();
 }
 
 class FramePacer {

@@ -8,8 +8,10 @@
 #include <imgui_internal.h>
 
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "app/app_update.h"
 #include "main/frame_pacing.h"
@@ -76,6 +78,17 @@ void remember_window(SDL_Window* window) {
         return;
     saved_window = r;
     ImGui::MarkIniSettingsDirty();
+}
+
+QueuedEvent queued_event_kind(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return QueuedEvent::Other;
+    switch (event.key.keysym.sym) {
+        case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
+        case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
+            return QueuedEvent::ModifierChange;
+        default:
+            return event.type == SDL_KEYDOWN ? QueuedEvent::KeyPress : QueuedEvent::Other;
+    }
 }
 
 // A saved place is used only while a good part of the window would be on a screen
@@ -187,21 +200,27 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
             remember_window(window);
     };
     FramePacer pacer;
+    std::deque<SDL_Event> queued;
+    std::vector<QueuedEvent> kinds;
     while (running) {
         SDL_Event event;
-        bool got = false;
         for (;;) {
             platform::serve_pending_events();
-            while (SDL_PollEvent(&event)) {
-                got = true;
-                handle(event);
-            }
-            if (got || !running) break;
+            while (SDL_PollEvent(&event)) queued.push_back(event);
+            if (!queued.empty()) break;
             // Nothing changes without input: sleep until input or the asked-for time,
             // while the clipboard is still served to other programs.
             const int timeout = pacer.wait_ms(FramePacer::Clock::now());
             if (timeout == 0) break;
             platform::wait_for_events(timeout);
+        }
+        const bool got = !queued.empty();
+        kinds.clear();
+        for (const SDL_Event& e : queued) kinds.push_back(queued_event_kind(e));
+        const std::size_t now = events_for_frame(kinds);
+        for (std::size_t i = 0; i < now; ++i) {
+            handle(queued.front());
+            queued.pop_front();
         }
         if (!running) break;
 

@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <cfloat>
+#include <deque>
 
 #include "app/app.h"
 #include "app/app_update.h"
@@ -115,6 +116,58 @@ TEST(FramePacing, ABurstOfKeysIsAppliedWithoutFurtherInput) {
     EXPECT_EQ(app.search_query, "KAWASAKI");
     EXPECT_TRUE(ImGui::GetCurrentContext()->InputEventsQueue.empty());
     EXPECT_TRUE(app.current_hit.has_value());  // the Enter after the letters came through too
+}
+
+// A modifier change waits for the frame after a key pressed before it in the same batch.
+TEST(FramePacing, AModifierChangeAfterAKeyPressWaitsAFrame) {
+    using E = QueuedEvent;
+    struct Case {
+        std::vector<E> queued;
+        std::size_t now;
+    };
+    for (const Case& c : {Case{{}, 0}, Case{{E::KeyPress, E::ModifierChange, E::Other}, 1},
+                          Case{{E::ModifierChange, E::KeyPress, E::KeyPress, E::Other}, 4},
+                          Case{{E::Other, E::KeyPress, E::Other, E::ModifierChange, E::KeyPress}, 3},
+                          Case{{E::ModifierChange, E::ModifierChange}, 2}})
+        EXPECT_EQ(events_for_frame(c.queued), c.now);
+}
+
+// Ctrl+C typed fast: the press of C and the release of Ctrl come in one batch, and the
+// copy still happens, as the shell hands the batch over.
+TEST(FramePacing, AFastShortcutIsNotLost) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    LoadedDocument doc;
+    doc.encoding = FileEncoding::Utf8;
+    doc.header = {"a"};
+    doc.rows.push_back(Row::from_cells({"copied"}));
+    apply_loaded_document(app, std::move(doc));
+    app.selected_rows = {0};
+    driver.frames(app, 2);
+    struct Event {
+        QueuedEvent kind;
+        ImGuiKey key;
+        bool down;
+    };
+    std::deque<Event> queued = {{QueuedEvent::ModifierChange, ImGuiMod_Ctrl, true}};
+    auto frame = [&] {
+        std::vector<QueuedEvent> kinds;
+        for (const Event& e : queued) kinds.push_back(e.kind);
+        for (std::size_t n = events_for_frame(kinds); n > 0; --n) {
+            driver.key(queued.front().key, queued.front().down);
+            queued.pop_front();
+        }
+        driver.frame(app);
+    };
+    frame();
+    queued.insert(queued.end(), {{QueuedEvent::KeyPress, ImGuiKey_C, true},
+                                 {QueuedEvent::ModifierChange, ImGuiMod_Ctrl, false},
+                                 {QueuedEvent::Other, ImGuiKey_C, false}});
+    frame();
+    frame();
+    EXPECT_TRUE(queued.empty());
+    EXPECT_EQ(fake::state().clipboard, "copied");
 }
 
 // The pointer comes to rest on "ヘルプ" and nothing else happens: the frames the update
