@@ -1,5 +1,7 @@
 #include "app/load.h"
 
+#include <imgui.h>
+
 #include <thread>
 #include <utility>
 
@@ -24,9 +26,13 @@ void start_load(App& app, std::filesystem::path path) {
 }
 
 void show_held_load_failure(App& app) {
-    if (auto error = std::exchange(app.held_load_failure, std::nullopt))
-        platform::message_box("読み込みに失敗しました", *error, platform::BoxLevel::Error,
-                              platform::BoxButtons::Ok);
+    if (!app.held_load_failure) return;
+    // The window's first frames lay it out (auto-sized bands learn their size in the
+    // first): the box waits until a laid-out frame is on the screen.
+    constexpr int layout_frames = 2;
+    if (ImGui::GetFrameCount() <= layout_frames) return request_repaint_after(app, 0.0);
+    platform::message_box("読み込みに失敗しました", *std::exchange(app.held_load_failure, std::nullopt),
+                          platform::BoxLevel::Error, platform::BoxButtons::Ok);
 }
 
 void poll_load(App& app) {

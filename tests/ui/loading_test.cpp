@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -90,9 +91,10 @@ TEST(StartupFile, EmptyOrMissingPathShowsTheWelcomeViewThenTheFailureBox) {
         EXPECT_NE(trace::find("label", "日本EC向けの軽量CSV編集ツール"), nullptr);
         EXPECT_EQ(app.repaint_after, 0.0);
         const int drawn = fake::state().frames_ended;
-        driver.frame(app);
+        for (int i = 0; i < 3 && fake::state().boxes.empty(); ++i) driver.frame(app);
         ASSERT_EQ(fake::state().boxes.size(), 1u);
-        EXPECT_EQ(fake::state().boxes[0].frame, drawn);
+        // At least two frames, the last one laid out, stand on the screen before it.
+        EXPECT_GE(fake::state().boxes[0].frame, std::max(drawn, 2));
         EXPECT_EQ(fake::state().boxes[0].title, "読み込みに失敗しました");
         EXPECT_EQ(fake::state().boxes[0].text, c.text);
         EXPECT_EQ(fake::state().boxes[0].level, platform::BoxLevel::Error);
