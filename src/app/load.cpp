@@ -31,7 +31,8 @@ void show_held_load_failure(App& app) {
     // first): the box waits until a laid-out frame is on the screen.
     constexpr int layout_frames = 2;
     if (ImGui::GetFrameCount() <= layout_frames) return request_repaint_after(app, 0.0);
-    platform::message_box("読み込みに失敗しました", *std::exchange(app.held_load_failure, std::nullopt),
+    platform::message_box("読み込みに失敗しました",
+                          *std::exchange(app.held_load_failure, std::nullopt),
                           platform::BoxLevel::Error, platform::BoxButtons::Ok);
 }
 

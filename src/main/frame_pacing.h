@@ -18,8 +18,8 @@ namespace mireldon {
 
 // What a drawn frame leaves behind that decides whether another one is needed.
 struct FrameFacts {
-    bool input_queued = false;   // the toolkit hands queued input out over several frames
-    std::uint64_t drawn = 0;     // a hash of the frame's draw data
+    bool input_queued = false;  // the toolkit hands queued input out over several frames
+    std::uint64_t drawn = 0;    // a hash of the frame's draw data
 };
 
 namespace detail {

@@ -8,8 +8,8 @@
 #include <imgui_internal.h>
 
 #include <chrono>
-#include <deque>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <vector>
 
@@ -39,7 +39,9 @@ const char* toolkit_clipboard_text(ImGuiContext*) {
     pasted_text = std::move(*text);
     return pasted_text.c_str();
 }
-void set_toolkit_clipboard_text(ImGuiContext*, const char* text) { platform::set_clipboard_text(text); }
+void set_toolkit_clipboard_text(ImGuiContext*, const char* text) {
+    platform::set_clipboard_text(text);
+}
 
 void* window_read_open(ImGuiContext*, ImGuiSettingsHandler*, const char* name) {
     return std::string_view(name) == "Main" ? &saved_window : nullptr;
@@ -83,8 +85,14 @@ void remember_window(SDL_Window* window) {
 QueuedEvent queued_event_kind(const SDL_Event& event) {
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return QueuedEvent::Other;
     switch (event.key.keysym.sym) {
-        case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
-        case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI:
             return QueuedEvent::ModifierChange;
         default:
             return event.type == SDL_KEYDOWN ? QueuedEvent::KeyPress : QueuedEvent::Other;

@@ -271,8 +271,8 @@ bool window_platform_started = false;
 int on_window_x_error(Display* display, xError* error, XExtCodes*, int* result) {
     char text[256] = "";
     XGetErrorText(display, error->errorCode, text, sizeof text);
-    std::fprintf(stderr, "mireldon: X error ignored: %s (request %d.%d)\n", text,
-                 error->majorCode, error->minorCode);
+    std::fprintf(stderr, "mireldon: X error ignored: %s (request %d.%d)\n", text, error->majorCode,
+                 error->minorCode);
     *result = 0;
     return True;  // handled: no other handler sees it
 }

@@ -36,7 +36,7 @@ struct Platform {
     // toolkit's input is then brought in line as the real platform does it.
     std::optional<platform::InputNow> input_after_block;
     std::optional<std::string> clipboard;  // none: it cannot be read
-    bool clipboard_set_fails = false;       // set_clipboard_text cannot take it
+    bool clipboard_set_fails = false;      // set_clipboard_text cannot take it
     std::vector<std::string> opened_urls;  // also those whose launch failed
     bool browser_fails = false;            // open_url reports a failure
     // Font lists; by default the real system fonts of the machine.

@@ -125,10 +125,11 @@ TEST(FramePacing, AModifierChangeAfterAKeyPressWaitsAFrame) {
         std::vector<E> queued;
         std::size_t now;
     };
-    for (const Case& c : {Case{{}, 0}, Case{{E::KeyPress, E::ModifierChange, E::Other}, 1},
-                          Case{{E::ModifierChange, E::KeyPress, E::KeyPress, E::Other}, 4},
-                          Case{{E::Other, E::KeyPress, E::Other, E::ModifierChange, E::KeyPress}, 3},
-                          Case{{E::ModifierChange, E::ModifierChange}, 2}})
+    for (const Case& c :
+         {Case{{}, 0}, Case{{E::KeyPress, E::ModifierChange, E::Other}, 1},
+          Case{{E::ModifierChange, E::KeyPress, E::KeyPress, E::Other}, 4},
+          Case{{E::Other, E::KeyPress, E::Other, E::ModifierChange, E::KeyPress}, 3},
+          Case{{E::ModifierChange, E::ModifierChange}, 2}})
         EXPECT_EQ(events_for_frame(c.queued), c.now);
 }
 

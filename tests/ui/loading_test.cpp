@@ -14,8 +14,8 @@
 #include "app/load.h"
 #include "app/search_state.h"
 #include "support/fake_platform.h"
-#include "support/temp_dir.h"
 #include "support/frame_driver.h"
+#include "support/temp_dir.h"
 #include "ui/trace.h"
 
 namespace mireldon {

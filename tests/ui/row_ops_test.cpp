@@ -318,7 +318,6 @@ TEST(RowOps, PasteTextIntoNoCellStillRecordsAStep) {
     EXPECT_EQ(app.history.entries.size(), 3u);
     handle_action(app, Action::Undo);
     EXPECT_EQ(app.rows, before);
-
 }
 
 // A clipboard that cannot be used is told in a box, and nothing else changes.
@@ -333,7 +332,7 @@ TEST(RowOps, ClipboardFailuresAreToldAndChangeNothing) {
         const Rows before = app.rows;
         app.selected_rows = {0, 2};
         fake::state().clipboard_set_fails = true;  // the copy cannot take the clipboard
-        fake::state().clipboard.reset();            // and the paste finds nothing to read
+        fake::state().clipboard.reset();           // and the paste finds nothing to read
         handle_action(app, c.action);
         ASSERT_EQ(fake::state().boxes.size(), 1u);
         EXPECT_EQ(fake::state().boxes[0].title, "エラー");
