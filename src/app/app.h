@@ -111,6 +111,13 @@ struct App {
 
     std::optional<LoadingState> loading;
 
+    // Held back until the frame under way is on the screen, and done at the start of
+    // the next one: a load's failure box, so it never stands over a window not yet
+    // drawn, and a save as once its dialog has closed, so nothing of the dialog stays
+    // on the screen while the file is written.
+    std::optional<std::string> held_load_failure;
+    std::optional<std::filesystem::path> held_save_as;
+
     // The appearance.
     std::string font_size_text = "12";
     float font_size = 12.0f;

@@ -6,6 +6,7 @@
 
 #include "app/handle_action.h"
 #include "app/load.h"
+#include "app/save.h"
 #include "app/shortcuts.h"
 #include "ui/appearance.h"
 #include "ui/bands.h"
@@ -18,6 +19,9 @@
 namespace mireldon {
 
 void app_update(App& app) {
+    // What the last frame held back, now that it is on the screen.
+    save_held_target(app);
+    show_held_load_failure(app);
     poll_load(app);
     handle_shortcuts(app);
 

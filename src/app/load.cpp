@@ -1,6 +1,9 @@
 #include "app/load.h"
 
+#include <imgui.h>
+
 #include <thread>
+#include <utility>
 
 #include "app/crash_handler.h"
 #include "app/document.h"
@@ -41,6 +44,17 @@ void start_load(App& app, std::filesystem::path path) {
     app.loading.emplace(LoadingState{std::move(rx), 0.0f});
 }
 
+void show_held_load_failure(App& app) {
+    if (!app.held_load_failure) return;
+    // The window's first frames lay it out (auto-sized bands learn their size in the
+    // first): the box waits until a laid-out frame is on the screen.
+    constexpr int layout_frames = 2;
+    if (ImGui::GetFrameCount() <= layout_frames) return request_repaint_after(app, 0.0);
+    platform::message_box("読み込みに失敗しました",
+                          *std::exchange(app.held_load_failure, std::nullopt),
+                          platform::BoxLevel::Error, platform::BoxButtons::Ok);
+}
+
 void poll_load(App& app) {
     if (!app.loading) return;
     request_repaint_after(app, 0.050);
@@ -65,8 +79,8 @@ void poll_load(App& app) {
     if (!done) return;
     app.loading.reset();
     if (auto* error = std::get_if<std::string>(done.get())) {
-        platform::message_box("読み込みに失敗しました", *error, platform::BoxLevel::Error,
-                              platform::BoxButtons::Ok);
+        app.held_load_failure = std::move(*error);
+        request_repaint_after(app, 0.0);
         return;
     }
     auto& doc = std::get<LoadedDocument>(*done);

@@ -17,6 +17,11 @@ void warn(const char* text) {
     platform::message_box("警告", text, platform::BoxLevel::Info, platform::BoxButtons::Ok);
 }
 
+// The clipboard could not be used; nothing else has changed.
+void clipboard_failed(const char* text) {
+    platform::message_box("エラー", text, platform::BoxLevel::Error, platform::BoxButtons::Ok);
+}
+
 // Copies of the selected rows that exist, in ascending index order.
 Rows collect_selected(const App& app) {
     Rows out;
@@ -147,14 +152,15 @@ BigBuffer selection_as_text(const App& app) {
 
 void copy_text(App& app) {
     if (app.selected_rows.empty()) return;
-    platform::set_clipboard_text(selection_as_text(app).view());
+    if (!platform::set_clipboard_text(selection_as_text(app).view()))
+        clipboard_failed("クリップボードにコピーできませんでした");
 }
 
 void paste_text(App& app) {
     if (app.selected_rows.empty()) return;
     const std::size_t r = *app.selected_rows.begin();
     std::optional<std::string> bytes = platform::clipboard_text();
-    if (!bytes) return;
+    if (!bytes) return clipboard_failed("クリップボードから貼り付けできませんでした");
     // Whatever the other program put there, the cell holds well-formed text.
     const std::string text = decode_utf8_lossy(*bytes);
     if (r < app.rows.size() && !app.column_order.empty()) {

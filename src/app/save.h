@@ -8,6 +8,9 @@ namespace mireldon {
 // The one file-type filter of the open and save dialogs.
 platform::FileDialog add_csv_filter(platform::FileDialog dialog);
 
+// Saving as ends with the dialog; the file is written by save_held_target in the next
+// frame (see held_save_as).
 void save_document(App& app, bool save_as);
+void save_held_target(App& app);
 
 }  // namespace mireldon

@@ -9,10 +9,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <vector>
 
 #include "app/app_update.h"
 #include "main/frame_pacing.h"
+#include "platform/platform.h"
 
 namespace mireldon {
 
@@ -27,6 +30,18 @@ struct SavedWindow {
     bool have = false;
 };
 SavedWindow saved_window;
+
+// The toolkit's text fields copy and paste through the same clipboard as the program.
+std::string pasted_text;
+const char* toolkit_clipboard_text(ImGuiContext*) {
+    std::optional<std::string> text = platform::clipboard_text();
+    if (!text) return nullptr;
+    pasted_text = std::move(*text);
+    return pasted_text.c_str();
+}
+void set_toolkit_clipboard_text(ImGuiContext*, const char* text) {
+    platform::set_clipboard_text(text);
+}
 
 void* window_read_open(ImGuiContext*, ImGuiSettingsHandler*, const char* name) {
     return std::string_view(name) == "Main" ? &saved_window : nullptr;
@@ -65,6 +80,23 @@ void remember_window(SDL_Window* window) {
         return;
     saved_window = r;
     ImGui::MarkIniSettingsDirty();
+}
+
+QueuedEvent queued_event_kind(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return QueuedEvent::Other;
+    switch (event.key.keysym.sym) {
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI:
+            return QueuedEvent::ModifierChange;
+        default:
+            return event.type == SDL_KEYDOWN ? QueuedEvent::KeyPress : QueuedEvent::Other;
+    }
 }
 
 // A saved place is used only while a good part of the window would be on a screen
@@ -151,6 +183,9 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     SDL_GL_SetSwapInterval(1);
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL3_Init("#version 150");
+    platform::start_window_platform();
+    ImGui::GetPlatformIO().Platform_GetClipboardTextFn = toolkit_clipboard_text;
+    ImGui::GetPlatformIO().Platform_SetClipboardTextFn = set_toolkit_clipboard_text;
 
     App app = create(context);
 
@@ -173,17 +208,27 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
             remember_window(window);
     };
     FramePacer pacer;
+    std::deque<SDL_Event> queued;
+    std::vector<QueuedEvent> kinds;
     while (running) {
         SDL_Event event;
-        bool got = false;
-        // Nothing changes without input: sleep until input or the asked-for time.
-        if (int timeout = pacer.wait_ms(FramePacer::Clock::now()); timeout != 0) {
-            got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
-            if (got) handle(event);
+        for (;;) {
+            platform::serve_pending_events();
+            while (SDL_PollEvent(&event)) queued.push_back(event);
+            if (!queued.empty()) break;
+            // Nothing changes without input: sleep until input or the asked-for time,
+            // while the clipboard is still served to other programs.
+            const int timeout = pacer.wait_ms(FramePacer::Clock::now());
+            if (timeout == 0) break;
+            platform::wait_for_events(timeout);
         }
-        while (SDL_PollEvent(&event)) {
-            got = true;
-            handle(event);
+        const bool got = !queued.empty();
+        kinds.clear();
+        for (const SDL_Event& e : queued) kinds.push_back(queued_event_kind(e));
+        const std::size_t now = events_for_frame(kinds);
+        for (std::size_t i = 0; i < now; ++i) {
+            handle(queued.front());
+            queued.pop_front();
         }
         if (!running) break;
 
@@ -201,7 +246,7 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(window);
-        pacer.frame_drawn(start, got, app.repaint_after);
+        pacer.frame_drawn(start, got, app.repaint_after, current_frame_facts());
     }
 
     remember_window(window);

@@ -33,9 +33,12 @@ struct FileDialog {
 std::optional<std::filesystem::path> open_file_dialog(const FileDialog& dialog);
 std::optional<std::filesystem::path> save_file_dialog(const FileDialog& dialog);
 
-// Failures are ignored by the callers: nullopt / false.
+// The system clipboard, any size. The text read is the clipboard's bytes as they come
+// (NUL bytes kept, not checked as UTF-8); nullopt when it holds no text or cannot be
+// read. Setting gives false when the clipboard could not be taken.
 std::optional<std::string> clipboard_text();
 bool set_clipboard_text(std::string_view text);
+// false when the browser could not be started.
 bool open_url(std::string_view url);
 
 struct FontFile {
@@ -57,5 +60,14 @@ namespace mireldon::platform {
 // the interface thread. When this process is such a child, shows the box and
 // returns true; main then ends at once.
 bool serve_box_request();
+
+// The window shell's side, on the interface thread. Once the window exists: connects
+// the dialog toolkit and makes X errors harmless (they are logged, never fatal).
+void start_window_platform();
+// Sleeps until the window has input or `timeout_ms` have passed (-1: no limit),
+// answering other programs' clipboard requests meanwhile. May return early.
+void wait_for_events(int timeout_ms);
+// Answers what is pending for the clipboard and the dialogs without waiting.
+void serve_pending_events();
 
 }  // namespace mireldon::platform

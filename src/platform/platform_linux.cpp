@@ -1,21 +1,32 @@
-// The Linux platform: GTK 3 for boxes and dialogs, SDL for the clipboard and the
+// The Linux platform: GTK 3 for boxes, dialogs and the clipboard, SDL for the
 // browser, fontconfig for the font files.
 #include <SDL.h>
-#include <imgui_impl_sdl2.h>
+#include <SDL_syswm.h>
+#include <X11/Xproto.h>
 #include <fontconfig/fontconfig.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <imgui_impl_sdl2.h>  // after the X headers: the toolkit undefines their Status
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/input_sync.h"
 #include "platform/platform.h"
 
 extern char** environ;
+
+// Xlib's per-connection error hook; its header (Xlibint.h) does not build as C++.
+using ConnectionErrorHook = int (*)(Display*, xError*, XExtCodes*, int*);
+extern "C" ConnectionErrorHook XESetError(Display*, int, ConnectionErrorHook);
 
 namespace mireldon::platform {
 
@@ -25,7 +36,11 @@ namespace {
 const std::thread::id interface_thread = std::this_thread::get_id();
 
 bool gtk_ready() {
-    static const bool ok = gtk_init_check(nullptr, nullptr);
+    static const bool ok = [] {
+        const bool started = gtk_init_check(nullptr, nullptr);
+        std::setlocale(LC_NUMERIC, "C");  // GTK takes the user's locale; numbers stay plain
+        return started;
+    }();
     return ok;
 }
 
@@ -217,6 +232,51 @@ void add_unique(std::vector<FontFile>& list, const std::optional<FontFile>& f) {
     list.push_back(*f);
 }
 
+// The text this program has put on the clipboard, while it owns it.
+std::string* offered = nullptr;
+
+enum : guint { raw_target = 1, converted_target = 2 };
+
+void offer_text(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer data) {
+    const auto* text = static_cast<const std::string*>(data);
+    if (info == raw_target)
+        gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                               reinterpret_cast<const guchar*>(text->data()),
+                               static_cast<gint>(text->size()));
+    else
+        gtk_selection_data_set_text(selection, text->c_str(), static_cast<gint>(text->size()));
+}
+
+void forget_text(GtkClipboard*, gpointer data) {
+    auto* text = static_cast<std::string*>(data);
+    if (offered == text) offered = nullptr;
+    delete text;
+}
+
+Display* sdl_display() {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (!window) return nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+bool window_platform_started = false;
+
+// Xlib's default handler ends the process on any X error; on the window's connection
+// an error only ever means that one request failed (a clipboard text too large for
+// SDL, say). This hook runs before any process-wide handler, which GTK swaps around
+// its own error traps.
+int on_window_x_error(Display* display, xError* error, XExtCodes*, int* result) {
+    char text[256] = "";
+    XGetErrorText(display, error->errorCode, text, sizeof text);
+    std::fprintf(stderr, "mireldon: X error ignored: %s (request %d.%d)\n", text, error->majorCode,
+                 error->minorCode);
+    *result = 0;
+    return True;  // handled: no other handler sees it
+}
+
 }  // namespace
 
 BoxAnswer message_box(std::string_view title, std::string_view text, BoxLevel level,
@@ -247,16 +307,102 @@ std::optional<std::filesystem::path> save_file_dialog(const FileDialog& dialog) 
 }
 
 std::optional<std::string> clipboard_text() {
-    if (!SDL_HasClipboardText()) return std::nullopt;
-    char* text = SDL_GetClipboardText();
-    if (!text) return std::nullopt;
-    std::string out(text);
-    SDL_free(text);
-    return out;
+    if (std::this_thread::get_id() != interface_thread || !gtk_ready()) return std::nullopt;
+    if (offered) return *offered;  // ours: no need to go through the X server
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    // The UTF-8 targets carry a length, so NUL bytes come through.
+    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
+        GtkSelectionData* data =
+            gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern_static_string(target));
+        if (!data) continue;
+        gint length = 0;
+        const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+        std::optional<std::string> out;
+        if (bytes && length >= 0) out.emplace(reinterpret_cast<const char*>(bytes), length);
+        gtk_selection_data_free(data);
+        if (out) return out;
+    }
+    // Owners that offer only the older text targets; GTK converts them.
+    if (gchar* text = gtk_clipboard_wait_for_text(clipboard)) {
+        std::string out(text);
+        g_free(text);
+        return out;
+    }
+    return std::nullopt;
 }
 
 bool set_clipboard_text(std::string_view text) {
-    return SDL_SetClipboardText(std::string(text).c_str()) == 0;
+    if (std::this_thread::get_id() != interface_thread || !gtk_ready()) return false;
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;  // GTK's lengths are ints
+    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add(list, gdk_atom_intern_static_string("UTF8_STRING"), 0, raw_target);
+    gtk_target_list_add(list, gdk_atom_intern_static_string("text/plain;charset=utf-8"), 0,
+                        raw_target);
+    gtk_target_list_add_text_targets(list, converted_target);
+    gint count = 0;
+    GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+    auto* copy = new std::string(text);
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    const bool ok = gtk_clipboard_set_with_data(clipboard, targets, static_cast<guint>(count),
+                                                offer_text, forget_text, copy);
+    if (ok)
+        offered = copy;
+    else
+        delete copy;
+    gtk_target_table_free(targets, count);
+    gtk_target_list_unref(list);
+    return ok;
+}
+
+void start_window_platform() {
+    if (window_platform_started || !gtk_ready()) return;
+    window_platform_started = true;
+    if (Display* display = sdl_display())
+        XESetError(display, XAddExtension(display)->extension, on_window_x_error);
+    // GTK ends the process on an error of its own connection that none of its traps
+    // catches; a trap that is never closed catches every such error.
+    if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
+        gdk_x11_display_error_trap_push(display);
+}
+
+void serve_pending_events() {
+    if (!window_platform_started) return;
+    // Bounded, so a source that is always ready cannot hold up the frames.
+    for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i)
+        g_main_context_iteration(nullptr, FALSE);
+}
+
+void wait_for_events(int timeout_ms) {
+    Display* window_display = sdl_display();
+    if (!window_display) {
+        SDL_WaitEventTimeout(nullptr, timeout_ms);  // leaves the event in the queue
+        return;
+    }
+    // Events Xlib has read already would never wake the wait.
+    if (XEventsQueued(window_display, QueuedAfterFlush) > 0) return;
+    GMainContext* context = window_platform_started ? g_main_context_default() : nullptr;
+    const bool acquired = context && g_main_context_acquire(context);
+    std::vector<GPollFD> fds(8);
+    int count = 0;
+    gint priority = 0, gtk_timeout = -1;
+    if (acquired) {
+        const bool ready = g_main_context_prepare(context, &priority);
+        while ((count = g_main_context_query(context, priority, &gtk_timeout, fds.data(),
+                                             static_cast<gint>(fds.size()))) >
+               static_cast<int>(fds.size()))
+            fds.resize(static_cast<std::size_t>(count));
+        if (ready) gtk_timeout = 0;
+    }
+    fds.resize(static_cast<std::size_t>(count));
+    fds.push_back(GPollFD{ConnectionNumber(window_display), G_IO_IN, 0});
+    int timeout = timeout_ms;
+    if (gtk_timeout >= 0 && (timeout < 0 || gtk_timeout < timeout)) timeout = gtk_timeout;
+    g_poll(fds.data(), static_cast<guint>(fds.size()), timeout);  // a signal ends it early too
+    if (acquired) {
+        if (g_main_context_check(context, priority, fds.data(), count))
+            g_main_context_dispatch(context);
+        g_main_context_release(context);
+    }
 }
 
 bool open_url(std::string_view url) { return SDL_OpenURL(std::string(url).c_str()) == 0; }

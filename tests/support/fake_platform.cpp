@@ -59,7 +59,7 @@ BoxAnswer message_box(std::string_view title, std::string_view text, BoxLevel le
     {
         std::lock_guard lock(fake::box_mutex);
         auto& s = fake::the_state;
-        s.boxes.push_back({std::string(title), std::string(text), level, buttons});
+        s.boxes.push_back({std::string(title), std::string(text), level, buttons, s.frames_ended});
         if (!s.box_answers.empty()) {
             answer = s.box_answers.front();
             s.box_answers.pop_front();
@@ -73,7 +73,7 @@ bool serve_box_request() { return false; }
 
 static std::optional<std::filesystem::path> answer_dialog(const FileDialog& dialog, bool save) {
     auto& s = fake::the_state;
-    s.dialogs.push_back({save, dialog});
+    s.dialogs.push_back({save, dialog, s.frames_ended});
     after_block();
     if (s.dialog_answers.empty()) return std::nullopt;
     auto a = s.dialog_answers.front();
@@ -86,6 +86,7 @@ std::optional<std::filesystem::path> save_file_dialog(const FileDialog& d) { ret
 
 std::optional<std::string> clipboard_text() { return fake::the_state.clipboard; }
 bool set_clipboard_text(std::string_view text) {
+    if (fake::the_state.clipboard_set_fails) return false;
     fake::the_state.clipboard = std::string(text);
     return true;
 }

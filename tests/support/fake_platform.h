@@ -16,14 +16,17 @@ struct BoxCall {
     std::string text;
     platform::BoxLevel level;
     platform::BoxButtons buttons;
+    int frame = 0;  // the frames the window had ended before the box came
 };
 
 struct DialogCall {
     bool save = false;
     platform::FileDialog dialog;
+    int frame = 0;
 };
 
 struct Platform {
+    int frames_ended = 0;  // counted by the frame driver: each is a frame on the screen
     std::vector<BoxCall> boxes;
     std::deque<platform::BoxAnswer> box_answers;  // empty: Ok, or No for Yes/No boxes
     std::vector<DialogCall> dialogs;
@@ -32,7 +35,8 @@ struct Platform {
     // the user left them while it blocked (a button let go in the dialog, say); the
     // toolkit's input is then brought in line as the real platform does it.
     std::optional<platform::InputNow> input_after_block;
-    std::optional<std::string> clipboard;
+    std::optional<std::string> clipboard;  // none: it cannot be read
+    bool clipboard_set_fails = false;      // set_clipboard_text cannot take it
     std::vector<std::string> opened_urls;  // also those whose launch failed
     bool browser_fails = false;            // open_url reports a failure
     // Font lists; by default the real system fonts of the machine.

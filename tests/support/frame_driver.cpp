@@ -2,6 +2,7 @@
 
 #include "app/app_update.h"
 #include "main/frame_pacing.h"
+#include "support/fake_platform.h"
 #include "ui/appearance.h"
 #include "ui/trace.h"
 
@@ -35,6 +36,7 @@ void FrameDriver::begin_frame(float dt) {
 
 void FrameDriver::end_frame() {
     ImGui::Render();
+    ++fake::state().frames_ended;
     // No GPU: every texture request counts as done.
     for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) {
         if (tex->Status == ImTextureStatus_WantCreate || tex->Status == ImTextureStatus_WantUpdates) {
@@ -72,7 +74,7 @@ int FrameDriver::idle(App& app, double limit, const std::function<void(double)>&
     const Clock::time_point zero{};
     Clock::time_point start = zero;  // of the input frame the caller has just drawn
     FramePacer pacer;
-    pacer.frame_drawn(start, true, app.repaint_after);
+    pacer.frame_drawn(start, true, app.repaint_after, current_frame_facts());
     int drawn = 0;
     for (;;) {
         Clock::time_point end = start + span(frame_time);
@@ -83,7 +85,7 @@ int FrameDriver::idle(App& app, double limit, const std::function<void(double)>&
         frame(app, static_cast<float>(Seconds(next - start).count()));
         ++drawn;
         start = next;
-        pacer.frame_drawn(start, false, app.repaint_after);
+        pacer.frame_drawn(start, false, app.repaint_after, current_frame_facts());
         if (after_frame) after_frame(Seconds(start - zero).count());
     }
     return drawn;

@@ -26,7 +26,8 @@ public:
     void frame(const std::function<void()>& body, float dt = 1.0f / 60.0f);
     void frames(App& app, int n, float dt = 1.0f / 60.0f);
     // Frames without input after an input frame, paced as the window shell paces them
-    // (its settle frames, then the frames the update asks for), each taking
+    // (its settle frames, the frames the toolkit needs for queued input and until what
+    // is drawn stops changing, then the frames the update asks for), each taking
     // `frame_time`. Stops where the shell would wait for input, or at `limit` seconds
     // after the input frame. `after_frame` gets each frame's start time. Returns the
     // number of frames drawn.

@@ -6,9 +6,11 @@
 #include <imgui_internal.h>
 
 #include <cfloat>
+#include <deque>
 
 #include "app/app.h"
 #include "app/app_update.h"
+#include "app/document.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/trace.h"
@@ -18,6 +20,10 @@ namespace {
 
 using Clock = FramePacer::Clock;
 using std::chrono::milliseconds;
+
+ImVec2 centre(const trace::Drawn& d) {
+    return ImVec2((d.min.x + d.max.x) / 2, (d.min.y + d.max.y) / 2);
+}
 
 // A request for the next frame counts from the start of the frame that made it, so a
 // slow frame does not stretch the 50 and 60 ms steps of the loading view and the message.
@@ -39,19 +45,130 @@ TEST(FramePacing, RequestsCountFromTheFrameStart) {
     }
 }
 
-TEST(FramePacing, InputIsFollowedByTheSettleFramesOnly) {
-    FramePacer pacer;
+// After input the window draws its settle frames, then goes on while the toolkit has
+// input queued or a frame still draws something new (up to a cap), then waits.
+TEST(FramePacing, DrawsUntilInputIsTakenAndTheFramesStopChanging) {
+    struct Case {
+        const char* name;
+        std::vector<FrameFacts> after_input;  // the idle frames' facts, in order
+        int frames;                           // those drawn before the wait for input
+    };
+    const FrameFacts same{false, 1}, queued{true, 1};
+    std::vector<FrameFacts> changing, queue_then_change = {queued, queued, queued, queued, queued};
+    for (std::uint64_t i = 0; i < 30; ++i) changing.push_back({false, 100 + i});
+    queue_then_change.push_back({false, 2});
+    queue_then_change.push_back({false, 2});
+    const std::vector<Case> cases = {
+        {"nothing changes", {same, same, same, same, same}, FramePacer::settle_frames},
+        {"queued input", {same, queued, queued, queued, queued, queued, same, same}, 7},
+        {"a change, then none", queue_then_change, 7},
+        {"changes in every frame", changing, FramePacer::max_changing_frames},
+    };
     const Clock::time_point t{};
-    pacer.frame_drawn(t, true, std::nullopt);
-    for (int i = 0; i < FramePacer::settle_frames; ++i) {
-        EXPECT_EQ(pacer.wait_ms(t), 0);
-        pacer.frame_drawn(t, false, std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FramePacer pacer;
+        pacer.frame_drawn(t, true, std::nullopt, same);
+        int drawn = 0;
+        for (const FrameFacts& f : c.after_input) {
+            if (pacer.wait_ms(t) != 0) break;
+            pacer.frame_drawn(t, false, std::nullopt, f);
+            ++drawn;
+        }
+        EXPECT_EQ(drawn, c.frames);
+        EXPECT_EQ(pacer.wait_ms(t), -1);
     }
-    EXPECT_EQ(pacer.wait_ms(t), -1);
 }
 
-ImVec2 centre(const trace::Drawn& d) {
-    return ImVec2((d.min.x + d.max.x) / 2, (d.min.y + d.max.y) / 2);
+// Keys that arrive together, as a fast typist's do, reach the search field in full
+// without any further input: the toolkit hands them out one per frame.
+TEST(FramePacing, ABurstOfKeysIsAppliedWithoutFurtherInput) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    LoadedDocument doc;
+    doc.path = "/data/items.csv";
+    doc.encoding = FileEncoding::Utf8;
+    doc.header = {"maker"};
+    doc.rows.push_back(Row::from_cells({"KAWASAKI"}));
+    apply_loaded_document(app, std::move(doc));
+    driver.frames(app, 2);
+    const trace::Drawn* open = trace::find("button", "🔍  検索");
+    ASSERT_NE(open, nullptr);
+    driver.click(app, centre(*open));
+    driver.mouse_move(ImVec2(-FLT_MAX, -FLT_MAX));  // away, so no hover frames come
+    driver.frame(app);
+    driver.idle(app, 5.0);
+    ASSERT_TRUE(app.show_search);
+
+    // One batch: every key's press, its character and its release, then Enter.
+    for (char c : std::string("KAWASAKI")) {
+        const auto key = static_cast<ImGuiKey>(ImGuiKey_A + (c - 'A'));
+        driver.key(key, true);
+        driver.chars(std::string(1, c));
+        driver.key(key, false);
+    }
+    driver.key(ImGuiKey_Enter, true);
+    driver.key(ImGuiKey_Enter, false);
+    driver.frame(app);
+    EXPECT_NE(app.search_query, "KAWASAKI");  // the toolkit has not handed it all out yet
+    driver.idle(app, 5.0);
+    EXPECT_EQ(app.search_query, "KAWASAKI");
+    EXPECT_TRUE(ImGui::GetCurrentContext()->InputEventsQueue.empty());
+    EXPECT_TRUE(app.current_hit.has_value());  // the Enter after the letters came through too
+}
+
+// A modifier change waits for the frame after a key pressed before it in the same batch.
+TEST(FramePacing, AModifierChangeAfterAKeyPressWaitsAFrame) {
+    using E = QueuedEvent;
+    struct Case {
+        std::vector<E> queued;
+        std::size_t now;
+    };
+    for (const Case& c :
+         {Case{{}, 0}, Case{{E::KeyPress, E::ModifierChange, E::Other}, 1},
+          Case{{E::ModifierChange, E::KeyPress, E::KeyPress, E::Other}, 4},
+          Case{{E::Other, E::KeyPress, E::Other, E::ModifierChange, E::KeyPress}, 3},
+          Case{{E::ModifierChange, E::ModifierChange}, 2}})
+        EXPECT_EQ(events_for_frame(c.queued), c.now);
+}
+
+// Ctrl+C typed fast: the press of C and the release of Ctrl come in one batch, and the
+// copy still happens, as the shell hands the batch over.
+TEST(FramePacing, AFastShortcutIsNotLost) {
+    fake::reset();
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    LoadedDocument doc;
+    doc.encoding = FileEncoding::Utf8;
+    doc.header = {"a"};
+    doc.rows.push_back(Row::from_cells({"copied"}));
+    apply_loaded_document(app, std::move(doc));
+    app.selected_rows = {0};
+    driver.frames(app, 2);
+    struct Event {
+        QueuedEvent kind;
+        ImGuiKey key;
+        bool down;
+    };
+    std::deque<Event> queued = {{QueuedEvent::ModifierChange, ImGuiMod_Ctrl, true}};
+    auto frame = [&] {
+        std::vector<QueuedEvent> kinds;
+        for (const Event& e : queued) kinds.push_back(e.kind);
+        for (std::size_t n = events_for_frame(kinds); n > 0; --n) {
+            driver.key(queued.front().key, queued.front().down);
+            queued.pop_front();
+        }
+        driver.frame(app);
+    };
+    frame();
+    queued.insert(queued.end(), {{QueuedEvent::KeyPress, ImGuiKey_C, true},
+                                 {QueuedEvent::ModifierChange, ImGuiMod_Ctrl, false},
+                                 {QueuedEvent::Other, ImGuiKey_C, false}});
+    frame();
+    frame();
+    EXPECT_TRUE(queued.empty());
+    EXPECT_EQ(fake::state().clipboard, "copied");
 }
 
 // The pointer comes to rest on "ヘルプ" and nothing else happens: the frames the update

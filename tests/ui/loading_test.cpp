@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -18,8 +19,9 @@
 #include "csv_io/file_replace.h"
 #include "support/child_process.h"
 #include "support/fake_platform.h"
-#include "support/temp_dir.h"
 #include "support/frame_driver.h"
+#include "support/temp_dir.h"
+#include "ui/trace.h"
 
 namespace mireldon {
 namespace {
@@ -73,7 +75,7 @@ TEST(StartupFile, ArgumentBeatsTheEnvironmentAndExtraArgumentsAreIgnored) {
     }
 }
 
-TEST(StartupFile, EmptyOrMissingPathEndsInTheFailureBoxThenTheWelcomeView) {
+TEST(StartupFile, EmptyOrMissingPathShowsTheWelcomeViewThenTheFailureBox) {
     struct Case {
         std::vector<std::string> args;
         std::optional<std::string> env;
@@ -89,7 +91,15 @@ TEST(StartupFile, EmptyOrMissingPathEndsInTheFailureBoxThenTheWelcomeView) {
         test::FrameDriver driver;
         App app = create_app(driver.context(), c.args, c.env);
         finish_load(driver, app);
+        // The box waits for the next frame, so the window stands drawn behind it.
+        EXPECT_TRUE(fake::state().boxes.empty());
+        EXPECT_NE(trace::find("label", "日本EC向けの軽量CSV編集ツール"), nullptr);
+        EXPECT_EQ(app.repaint_after, 0.0);
+        const int drawn = fake::state().frames_ended;
+        for (int i = 0; i < 3 && fake::state().boxes.empty(); ++i) driver.frame(app);
         ASSERT_EQ(fake::state().boxes.size(), 1u);
+        // At least two frames, the last one laid out, stand on the screen before it.
+        EXPECT_GE(fake::state().boxes[0].frame, std::max(drawn, 2));
         EXPECT_EQ(fake::state().boxes[0].title, "読み込みに失敗しました");
         EXPECT_EQ(fake::state().boxes[0].text, c.text);
         EXPECT_EQ(fake::state().boxes[0].level, platform::BoxLevel::Error);
@@ -142,6 +152,7 @@ TEST(Loading, AFailedLoadLeavesTheShownTableAsItWas) {
     auto history_size = app.history.entries.size();
     start_load(app, dir.path());  // a folder
     finish_load(driver, app);
+    driver.frame(app);  // the box comes in the frame after
     ASSERT_EQ(fake::state().boxes.size(), 1u);
     EXPECT_EQ(fake::state().boxes[0].text, "Is a directory (os error 21)");
     EXPECT_EQ(app.status_text, status);

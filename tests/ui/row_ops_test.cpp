@@ -292,6 +292,12 @@ TEST(RowOps, PasteTextFillsOneCellWithTheWholeText) {
     EXPECT_EQ(app.status_text, status);
     EXPECT_FALSE(app.toast_text.has_value());
 
+    // Every byte arrives, NUL bytes included.
+    fake::state().clipboard = std::string("a\0b\0", 4);
+    handle_action(app, Action::PasteText);
+    EXPECT_EQ(app.rows[1][1], std::string("a\0b\0", 4));
+    fake::state().clipboard = "first\tline\nsecond line\n";
+
     // A row stored with fewer cells than the header still has the cell.
     app.rows[0] = Row::from_cells({"only"});
     app.selected_rows = {0};
@@ -345,13 +351,31 @@ TEST(RowOps, PasteTextIntoNoCellStillRecordsAStep) {
     EXPECT_EQ(app.history.entries.size(), 3u);
     handle_action(app, Action::Undo);
     EXPECT_EQ(app.rows, before);
+}
 
-    // A clipboard that cannot be read changes nothing and records nothing.
-    fake::state().clipboard.reset();
-    app.column_order = {0, 1, 2};
-    handle_action(app, Action::PasteText);
-    EXPECT_EQ(app.history.entries.size(), 3u);
-    EXPECT_EQ(app.rows, before);
+// A clipboard that cannot be used is told in a box, and nothing else changes.
+TEST(RowOps, ClipboardFailuresAreToldAndChangeNothing) {
+    struct Case {
+        Action action;
+        const char* text;
+    };
+    for (Case c : {Case{Action::CopyText, "クリップボードにコピーできませんでした"},
+                   Case{Action::PasteText, "クリップボードから貼り付けできませんでした"}}) {
+        App app = loaded(3);
+        const Rows before = app.rows;
+        app.selected_rows = {0, 2};
+        fake::state().clipboard_set_fails = true;  // the copy cannot take the clipboard
+        fake::state().clipboard.reset();           // and the paste finds nothing to read
+        handle_action(app, c.action);
+        ASSERT_EQ(fake::state().boxes.size(), 1u);
+        EXPECT_EQ(fake::state().boxes[0].title, "エラー");
+        EXPECT_EQ(fake::state().boxes[0].text, c.text);
+        EXPECT_EQ(fake::state().boxes[0].level, platform::BoxLevel::Error);
+        EXPECT_EQ(app.rows, before);
+        EXPECT_EQ(app.history.entries.size(), 1u);
+        EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{0, 2}));
+        EXPECT_FALSE(fake::state().clipboard.has_value());
+    }
 }
 
 // ---- open edits: written back before rows come or go or the columns change

@@ -9,8 +9,10 @@
 #include "app/app.h"
 #include "app/document.h"
 #include "app/handle_action.h"
+#include "app/save.h"
 #include "csv_io/load_worker.h"
 #include "support/fake_platform.h"
+#include "support/frame_driver.h"
 #include "support/temp_dir.h"
 
 namespace mireldon {
@@ -35,6 +37,15 @@ App table(const std::filesystem::path& path, FileEncoding enc, Header header,
     for (auto& r : rows) doc.rows.push_back(Row::from_cells(std::span<const std::string>(r)));
     apply_loaded_document(app, std::move(doc));
     return app;
+}
+
+// Saving as asks for the next frame at once, and writes at its start.
+void save_as(App& app) {
+    handle_action(app, Action::SaveAs);
+    if (app.held_save_as) {
+        EXPECT_EQ(app.repaint_after, 0.0);
+    }
+    save_held_target(app);
 }
 
 TEST(SaveFlow, SaveWritesOverTheCurrentFileWithProtection) {
@@ -111,7 +122,7 @@ TEST(SaveFlow, AUtf8FileWithAByteOrderMarkIsSavedWithIt) {
         EXPECT_EQ(read_file(path), mark + "\"品番\"\n\"\t0123\"\n");
         // Saving as keeps it too: it belongs to the table.
         fake::state().dialog_answers.push_back(dir.path() / "copy.csv");
-        handle_action(app, Action::SaveAs);
+        save_as(app);
         EXPECT_EQ(read_file(dir.path() / "copy.csv"), mark + "\"品番\"\n\"\t0123\"\n");
     }
 }
@@ -146,7 +157,7 @@ TEST(SaveFlow, RefusalsBeforeAnythingIsLoaded) {
     fake::reset();
     App app = new_app();
     handle_action(app, Action::Save);
-    handle_action(app, Action::SaveAs);
+    save_as(app);
     ASSERT_EQ(fake::state().boxes.size(), 2u);
     for (const auto& box : fake::state().boxes) {
         EXPECT_EQ(box.title, "警告");
@@ -170,7 +181,7 @@ TEST(SaveFlow, SaveAsSuggestionsAndTheNewName) {
     for (const Case& c : {Case{"/data/items.csv", "items.csv"}, Case{"/data/..", "export.csv"}}) {
         fake::reset();
         App app = table(c.current, FileEncoding::Utf8, {"a"}, {{"1"}});
-        handle_action(app, Action::SaveAs);
+        save_as(app);
         ASSERT_EQ(fake::state().dialogs.size(), 1u);
         EXPECT_TRUE(fake::state().dialogs[0].save);
         EXPECT_EQ(fake::state().dialogs[0].dialog.suggested_name, c.suggested);
@@ -181,7 +192,7 @@ TEST(SaveFlow, SaveAsSuggestionsAndTheNewName) {
     TempDir dir;
     App app = table(dir.path() / "old.csv", FileEncoding::ShiftJis, {"a"}, {{"1"}});
     fake::state().dialog_answers.push_back(dir.path() / "new.csv");
-    handle_action(app, Action::SaveAs);
+    save_as(app);
     EXPECT_EQ(app.toast_text,
               "「new.csv」に名前を付けて保存しました（エンコード：Shift-JIS（CP932））");
     EXPECT_EQ(app.current_path, dir.path() / "new.csv");
@@ -212,7 +223,7 @@ TEST(SaveFlow, FailuresKeepThePathTheStatusAndTheOldFile) {
         App app = table(original, FileEncoding::Utf8, {"a"}, {{"1"}});
         std::string status = app.status_text;
         fake::state().dialog_answers.push_back(c.target);
-        handle_action(app, Action::SaveAs);
+        save_as(app);
         ASSERT_EQ(fake::state().boxes.size(), 1u) << c.target;
         EXPECT_EQ(fake::state().boxes[0].title, "エラー");
         EXPECT_EQ(fake::state().boxes[0].level, platform::BoxLevel::Error);
@@ -223,6 +234,32 @@ TEST(SaveFlow, FailuresKeepThePathTheStatusAndTheOldFile) {
         EXPECT_EQ(read_file(original), "keep me");
         EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "a-folder"));
     }
+}
+
+// Through real frames: the frame in which the save dialog closed is drawn and ended
+// (so the window shows nothing of the dialog) before the file is written.
+TEST(SaveFlow, SaveAsWritesOnlyAfterAFrameWithoutTheDialog) {
+    fake::reset();
+    TempDir dir;
+    test::FrameDriver driver;
+    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    LoadedDocument doc;
+    doc.path = dir.path() / "old.csv";
+    doc.encoding = FileEncoding::Utf8;
+    doc.header = {"a"};
+    doc.rows.push_back(Row::from_cells({"1"}));
+    apply_loaded_document(app, std::move(doc));
+    driver.frame(app);
+    const auto target = dir.path() / "new.csv";
+    fake::state().dialog_answers.push_back(target);
+    app.actions.push_back(Action::SaveAs);
+    driver.frame(app);
+    ASSERT_EQ(fake::state().dialogs.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(app.repaint_after, 0.0);  // the next frame comes at once, without input
+    driver.frame(app);
+    EXPECT_EQ(read_file(target), "\"a\"\n\"1\"\n");
+    EXPECT_EQ(app.toast_text, "「new.csv」に名前を付けて保存しました（エンコード：UTF-8）");
 }
 
 }  // namespace
