@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/app_update.h"
+#include "ui/app_update.h"
 #include "app/document.h"
 #include "bench_document.h"
 #include "bench_util.h"
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
     const std::size_t filter_col = filter_column(doc.header);
 
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     std::printf("frame_bench: %s loaded in %.1f s\n", path.filename().c_str(),
                 seconds_since(start));
     std::printf(

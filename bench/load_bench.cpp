@@ -29,11 +29,11 @@
 
 #include "bench_document.h"
 #include "bench_util.h"
-#include "csv_io/big_buffer.h"
+#include "base/big_buffer.h"
 #include "csv_io/csv_reader.h"
 #include "csv_io/load_message.h"
 #include "csv_io/load_worker.h"
-#include "csv_io/parallel.h"
+#include "base/parallel.h"
 #include "csv_io/text_decode.h"
 
 namespace mireldon {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/load.h"
-#include "ui/appearance.h"
 
 namespace mireldon {
 
@@ -11,10 +10,10 @@ App new_app() { return App{}; }
 
 void note_table_change(App& app) { ++app.table_generation; }
 
-App create_app(ImGuiContext* context, const std::vector<std::string>& args,
-               const std::optional<std::string>& env_open) {
-    setup_appearance(context);
+App create_app(const std::vector<std::string>& args, const std::optional<std::string>& env_open,
+               void (*report_thread_failure)(std::exception_ptr)) {
     App app = new_app();
+    app.report_thread_failure = report_thread_failure;
     if (args.size() >= 2)
         start_load(app, std::filesystem::path(args[1]));
     else if (env_open)

@@ -1,6 +1,7 @@
 // The one application object: the whole state of the program.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -14,7 +15,6 @@
 #include "model/shown_rows.h"
 #include "model/undo.h"
 
-struct ImGuiContext;
 
 namespace mireldon {
 
@@ -121,6 +121,8 @@ struct App {
     // The appearance.
     std::string font_size_text = "12";
     float font_size = 12.0f;
+    // Set by a new size for the interface to apply to its appearance.
+    bool font_size_changed = false;
     std::vector<float> column_widths;
     bool widths_dirty = false;
 
@@ -140,6 +142,10 @@ struct App {
     // For the window shell: the soonest another frame is wanted without input,
     // in seconds, asked for during this frame; none for "wait for input".
     std::optional<double> repaint_after;
+
+    // What the top of a load thread hands an unexpected failure to: the program's crash
+    // handler, set by the executable. Without one the failure ends the program.
+    void (*report_thread_failure)(std::exception_ptr) = nullptr;
 };
 
 App new_app();
@@ -148,11 +154,12 @@ App new_app();
 // filter calls this after the change.
 void note_table_change(App& app);
 
-// The application creator: appearance, the object, the start-up file.
+// The application creator: the object and the start-up file.
 // `args` are the command-line arguments (the program's name first);
 // `env_open` is KORVANE_OPEN when set and valid Unicode.
-App create_app(ImGuiContext* context, const std::vector<std::string>& args,
-               const std::optional<std::string>& env_open);
+// `report_thread_failure` goes into the object before the start-up load begins.
+App create_app(const std::vector<std::string>& args, const std::optional<std::string>& env_open,
+               void (*report_thread_failure)(std::exception_ptr) = nullptr);
 
 // Asks the shell for another frame after `seconds` at the latest.
 void request_repaint_after(App& app, double seconds);

@@ -7,7 +7,6 @@
 #include "app/row_ops.h"
 #include "app/save.h"
 #include "model/shown_rows.h"
-#include "ui/appearance.h"
 
 namespace mireldon {
 
@@ -78,7 +77,7 @@ void apply_font_size_text(App& app) {
     float size = font_size_from_text(app.font_size_text, app.font_size);
     app.font_size = size;
     app.font_size_text = whole_size_text(size);
-    apply_font_size(size);
+    app.font_size_changed = true;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <thread>
 #include <utility>
 
-#include "app/crash_handler.h"
 #include "app/document.h"
 #include "csv_io/file_replace.h"
 #include "csv_io/load_worker.h"
@@ -33,12 +32,14 @@ void tell_interrupted_saves(const std::filesystem::path& file) {
 
 void start_load(App& app, std::filesystem::path path) {
     auto [tx, rx] = make_channel<LoadMessage>();
-    std::thread([tx = std::move(tx), path = std::move(path)]() mutable {
+    std::thread([tx = std::move(tx), path = std::move(path),
+                 report = app.report_thread_failure]() mutable {
         // An unexpected failure ends only this thread; the window goes on.
         try {
             load_worker(std::move(tx), std::move(path));
         } catch (...) {
-            report_thread_failure(std::current_exception());
+            if (!report) throw;
+            report(std::current_exception());
         }
     }).detach();
     app.loading.emplace(LoadingState{std::move(rx), 0.0f});

@@ -5,7 +5,7 @@
 
 #include "app/cell_edit.h"
 #include "app/document.h"
-#include "csv_io/big_buffer.h"
+#include "base/big_buffer.h"
 #include "model/lossy_text.h"
 #include "platform/platform.h"
 

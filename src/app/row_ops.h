@@ -2,7 +2,7 @@
 // copy the selection as tab-separated text, paste clipboard text into a cell.
 #pragma once
 #include "app/app.h"
-#include "csv_io/big_buffer.h"
+#include "base/big_buffer.h"
 
 namespace mireldon {
 

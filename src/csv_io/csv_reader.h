@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "csv_io/parallel.h"
+#include "base/parallel.h"
 #include "model/row.h"
 
 namespace mireldon {

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "csv_io/big_buffer.h"
+#include "base/big_buffer.h"
 #include "csv_io/byte_sink.h"
 #include "csv_io/encoding.h"
 #include "model/row.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "csv_io/big_buffer.h"
+#include "base/big_buffer.h"
 
 namespace mireldon {
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "csv_io/big_buffer.h"
+#include "base/big_buffer.h"
 #include "csv_io/csv_reader.h"
 #include "csv_io/load_message.h"
-#include "csv_io/parallel.h"
+#include "base/parallel.h"
 
 namespace mireldon {
 

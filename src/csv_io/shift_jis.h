@@ -3,8 +3,8 @@
 #pragma once
 #include <string_view>
 
-#include "csv_io/big_buffer.h"
-#include "csv_io/parallel.h"
+#include "base/big_buffer.h"
+#include "base/parallel.h"
 
 namespace mireldon {
 

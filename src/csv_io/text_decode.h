@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
-#include "csv_io/big_buffer.h"
+#include "base/big_buffer.h"
 #include "csv_io/encoding.h"
-#include "csv_io/parallel.h"
+#include "base/parallel.h"
 
 namespace mireldon {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "app/app.h"
-#include "app/crash_handler.h"
 #include "csv_io/text_decode.h"
+#include "main/crash_handler.h"
 #include "main/icon.h"
 #include "main/shell.h"
 #include "platform/platform.h"
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> env_open;
     if (const char* v = std::getenv("KORVANE_OPEN"); v && utf8_valid(v)) env_open = v;
 
-    auto error = run_shell(options, [&](ImGuiContext* ctx) { return create_app(ctx, args, env_open); });
+    auto error = run_shell(options, [&] { return create_app(args, env_open, report_thread_failure); });
     if (error) {
         std::fprintf(stderr, "Error: %s\n", error->debug().c_str());
         return 1;

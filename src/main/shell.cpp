@@ -13,7 +13,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/app_update.h"
+#include "ui/app_update.h"
+#include "ui/appearance.h"
 #include "main/frame_pacing.h"
 #include "platform/platform.h"
 
@@ -187,7 +188,8 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     ImGui::GetPlatformIO().Platform_GetClipboardTextFn = toolkit_clipboard_text;
     ImGui::GetPlatformIO().Platform_SetClipboardTextFn = set_toolkit_clipboard_text;
 
-    App app = create(context);
+    setup_appearance(context);
+    App app = create();
 
     bool running = true;
     auto handle = [&](const SDL_Event& event) {

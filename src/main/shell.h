@@ -24,7 +24,7 @@ struct ShellError {
     std::string debug() const { return "ShellError(\"" + what + "\")"; }
 };
 
-using AppCreator = std::function<App(ImGuiContext*)>;
+using AppCreator = std::function<App()>;
 
 // Returns when the window closes; an error when the shell cannot start.
 std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreator& create);

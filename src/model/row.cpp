@@ -1,6 +1,6 @@
 #include "model/row.h"
 
-#include "csv_io/big_buffer.h"
+#include "base/big_buffer.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "support/frame_driver.h"
 
-#include "app/app_update.h"
+#include "ui/app_update.h"
 #include "main/frame_pacing.h"
 #include "support/fake_platform.h"
 #include "ui/appearance.h"

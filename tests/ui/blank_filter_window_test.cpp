@@ -21,7 +21,7 @@ struct Fixture {
     test::FrameDriver driver;
     App app;
     explicit Fixture(Header header = {"品番", "商品名", "説明", "価格"})
-        : app((fake::reset(), create_app(driver.context(), {"mireldon"}, std::nullopt))) {
+        : app((fake::reset(), create_app({"mireldon"}, std::nullopt))) {
         test::load_table(app, std::move(header),
                          {{"A1", "りんご", "", "100"},
                           {"A2", "みかん", "甘い", " \u3000"},

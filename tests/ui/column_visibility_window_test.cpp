@@ -15,7 +15,7 @@ constexpr const char* master = "すべて選択 / すべて解除";
 struct Fixture {
     test::FrameDriver driver;
     App app;
-    Fixture() : app((fake::reset(), create_app(driver.context(), {"mireldon"}, std::nullopt))) {
+    Fixture() : app((fake::reset(), create_app({"mireldon"}, std::nullopt))) {
         test::load_table(app, {"品番", "", "価格", "在庫", "説明"}, {{"A1", "x", "100", "3", "d"}});
     }
     // Opens the window from the toolbar, as the user does.
@@ -95,7 +95,7 @@ TEST(ColumnWindow, ClosingWithoutApplyingKeepsTheColumns) {
 TEST(ColumnWindow, ManyColumnsScrollInsideTheWindow) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     Header header;
     for (int i = 0; i < 400; ++i) header.push_back("c" + std::to_string(i));
     test::load_table(app, header, {});

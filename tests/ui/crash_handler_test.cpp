@@ -1,4 +1,4 @@
-#include "app/crash_handler.h"
+#include "main/crash_handler.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "model/invariant.h"
+#include "base/invariant.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 

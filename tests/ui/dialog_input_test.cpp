@@ -23,7 +23,7 @@ ImVec2 centre_of(const char* label) {
 }
 
 App app_with_a_table(test::FrameDriver& driver) {
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     LoadedDocument doc;
     doc.path = "/data/a.csv";
     doc.encoding = FileEncoding::Utf8;
@@ -73,7 +73,7 @@ TEST(DialogInput, AButtonLetGoDuringABoxIsUpAfterIt) {
 TEST(DialogInput, AClickQueuedBeforeADialogDoesNotOpenItAgain) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);
     const ImVec2 open = centre_of("📂  開く");
     fake::state().input_after_block = platform::InputNow{open};

@@ -9,7 +9,7 @@
 #include <deque>
 
 #include "app/app.h"
-#include "app/app_update.h"
+#include "ui/app_update.h"
 #include "app/document.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
@@ -85,7 +85,7 @@ TEST(FramePacing, DrawsUntilInputIsTakenAndTheFramesStopChanging) {
 TEST(FramePacing, ABurstOfKeysIsAppliedWithoutFurtherInput) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     LoadedDocument doc;
     doc.path = "/data/items.csv";
     doc.encoding = FileEncoding::Utf8;
@@ -138,7 +138,7 @@ TEST(FramePacing, AModifierChangeAfterAKeyPressWaitsAFrame) {
 TEST(FramePacing, AFastShortcutIsNotLost) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     LoadedDocument doc;
     doc.encoding = FileEncoding::Utf8;
     doc.header = {"a"};
@@ -177,7 +177,7 @@ TEST(FramePacing, AFastShortcutIsNotLost) {
 TEST(HoverFrames, HelpTooltipAppearsWithoutInputAfterTheDelay) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);
     const trace::Drawn* help = trace::find("button", "ヘルプ");
     ASSERT_NE(help, nullptr);
@@ -206,7 +206,7 @@ TEST(HoverFrames, HelpTooltipAppearsWithoutInputAfterTheDelay) {
 TEST(HoverFrames, AnIdleWindowDrawsOnlyItsSettleFrames) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);
     driver.mouse_move(ImVec2(-FLT_MAX, -FLT_MAX));  // the pointer left the window
     driver.frame(app);

@@ -27,8 +27,8 @@ inline Rows rows_of(const Cells& cells) {
 }
 
 // An App showing `header` and `cells` with every column visible and a fresh history.
-inline App table_app(test::FrameDriver& driver, Header header, const Cells& cells) {
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+inline App table_app(test::FrameDriver&, Header header, const Cells& cells) {
+    App app = create_app({"mireldon"}, std::nullopt);
     app.header = std::move(header);
     app.rows = rows_of(cells);
     app.column_order.resize(app.header.size());

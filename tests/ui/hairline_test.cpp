@@ -44,7 +44,7 @@ bool whole(float v) { return v == std::floor(v); }
 TEST(Hairlines, BandLinesAndToolbarSeparatorsAreOnePixelInTheirColour) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 3);
     int wide = 0, separators = 0;
     for (const Box& b : solid_quads(palette::line_gray)) {

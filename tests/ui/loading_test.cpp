@@ -62,7 +62,7 @@ TEST(StartupFile, ArgumentBeatsTheEnvironmentAndExtraArgumentsAreIgnored) {
     for (const Case& c : cases) {
         fake::reset();
         test::FrameDriver driver;
-        App app = create_app(driver.context(), c.args, c.env);
+        App app = create_app(c.args, c.env);
         EXPECT_EQ(app.loading.has_value(), c.loaded.has_value());
         finish_load(driver, app);
         if (c.loaded) {
@@ -89,7 +89,7 @@ TEST(StartupFile, EmptyOrMissingPathShowsTheWelcomeViewThenTheFailureBox) {
     for (const Case& c : cases) {
         fake::reset();
         test::FrameDriver driver;
-        App app = create_app(driver.context(), c.args, c.env);
+        App app = create_app(c.args, c.env);
         finish_load(driver, app);
         // The box waits for the next frame, so the window stands drawn behind it.
         EXPECT_TRUE(fake::state().boxes.empty());
@@ -113,7 +113,7 @@ TEST(Loading, InstallsTheTableAndCountsDataRows) {
     TempDir dir;
     auto path = dir.write("items.csv", "品番,価格\n\t0123,100\n0456,200\n0789,300\n");
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon", path.string()}, std::nullopt);
+    App app = create_app({"mireldon", path.string()}, std::nullopt);
     app.blank_filter = 1;
     app.selected_rows = {0};
     app.search_query = "abc";
@@ -145,7 +145,7 @@ TEST(Loading, AFailedLoadLeavesTheShownTableAsItWas) {
     TempDir dir;
     auto good = dir.write("good.csv", "a\n1\n2\n");
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon", good.string()}, std::nullopt);
+    App app = create_app({"mireldon", good.string()}, std::nullopt);
     finish_load(driver, app);
     app.selected_rows = {1};
     std::string status = app.status_text;
@@ -168,7 +168,7 @@ TEST(Loading, ASecondLoadAbandonsTheFirst) {
     auto first = dir.write("first.csv", numbered_rows("h", 200000, "first-file-row-"));
     auto second = dir.write("second.csv", "h\nonly\n");
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon", first.string()}, std::nullopt);
+    App app = create_app({"mireldon", first.string()}, std::nullopt);
     start_load(app, second);
     finish_load(driver, app);
     EXPECT_EQ(app.current_path, second);
@@ -184,7 +184,7 @@ TEST(Loading, AWorkerThatEndsWithoutDoneReturnsToTheViewBefore) {
     TempDir dir;
     auto path = dir.write("a.csv", "h\n1\n");
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon", path.string()}, std::nullopt);
+    App app = create_app({"mireldon", path.string()}, std::nullopt);
     finish_load(driver, app);
     const std::string status = app.status_text;
     {
@@ -212,7 +212,7 @@ TEST(Loading, ANewTableForgetsTheOldTablesSearchHits) {
     auto first = dir.write("many.csv", numbered_rows("名前", 100, "item"));
     auto second = dir.write("one.csv", "名前\nitem\n");
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon", first.string()}, std::nullopt);
+    App app = create_app({"mireldon", first.string()}, std::nullopt);
     finish_load(driver, app);
     app.search_query = "item";
     refresh_search_hits(app);
@@ -260,7 +260,7 @@ TEST(Loading, ASaveKilledWhileWritingInPlaceIsToldAtTheNextOpen) {
     ASSERT_EQ(killed, "killed by signal 9");
 
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon", path.string()}, std::nullopt);
+    App app = create_app({"mireldon", path.string()}, std::nullopt);
     finish_load(driver, app);
     ASSERT_EQ(app.current_path, path);
     ASSERT_EQ(fake::state().boxes.size(), 1u);

@@ -540,7 +540,7 @@ struct Clicking {
     test::FrameDriver driver;
     App app;
     Rows as_loaded;
-    Clicking() : app((fake::reset(), create_app(driver.context(), {"mireldon"}, std::nullopt))) {
+    Clicking() : app((fake::reset(), create_app({"mireldon"}, std::nullopt))) {
         apply_loaded_document(app, numbered_table(4, 3));
         as_loaded = app.rows;
         driver.frames(app, 2);

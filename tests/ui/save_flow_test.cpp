@@ -242,7 +242,7 @@ TEST(SaveFlow, SaveAsWritesOnlyAfterAFrameWithoutTheDialog) {
     fake::reset();
     TempDir dir;
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     LoadedDocument doc;
     doc.path = dir.path() / "old.csv";
     doc.encoding = FileEncoding::Utf8;

@@ -38,7 +38,7 @@ struct SearchFixture : ::testing::Test {
 
     void SetUp() override {
         fake::reset();
-        app = create_app(d.context(), {"mireldon"}, std::nullopt);
+        app = create_app({"mireldon"}, std::nullopt);
         load_list(app);
         d.frame(app);
     }

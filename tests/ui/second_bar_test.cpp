@@ -51,7 +51,7 @@ TEST(SecondBar, StepsAndCommits) {
     };
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     for (const Case& c : cases) {
         const std::string where = std::string(c.text) + " at " + std::to_string(c.size);
         app.font_size = c.size;
@@ -69,7 +69,7 @@ TEST(SecondBar, StepsAndCommits) {
 TEST(SecondBar, AFractionalSizeIsAppliedWholeByTheNextEnter) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     app.font_size_text = "12.5";
     tap(driver, app, ImGuiKey_Enter);
     EXPECT_EQ(app.font_size, 12.5f);
@@ -83,7 +83,7 @@ TEST(SecondBar, AFractionalSizeIsAppliedWholeByTheNextEnter) {
 TEST(SecondBar, TheFieldCommitsOnEnterAndOnLeaving) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     auto retype = [&](const char* text) {
         click_item(driver, app, "field", app.font_size_text);
         tap(driver, app, ImGuiKey_End);
@@ -107,7 +107,7 @@ TEST(SecondBar, TheFieldCommitsOnEnterAndOnLeaving) {
 TEST(SecondBar, EnterInAnotherWidgetRunsTheCommitCheck) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     test::load_table(app, {"a", "b"}, {{"1", "2"}});
     app.inline_edit = CellEdit{"1", "1", 0, 0, true};
     driver.frames(app, 3);
@@ -145,7 +145,7 @@ TEST(SecondBar, Metrics) {
 TEST(SecondBar, SizesOfTheControls) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     struct Case {
         const char* size;
         float h, w, hint;

@@ -180,7 +180,7 @@ TEST(Shortcuts, OneCodePerFrameHowEverManyPresses) {
 TEST(Shortcuts, AShortcutRunsBeforeAToolbarClick) {
     fake::reset();
     test::FrameDriver d;
-    App app = create_app(d.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     load_rows(app, {"1", "2", "3"});
     d.frame(app);
     const trace::Drawn* del = trace::find("button", "🗑  選択行を削除");
@@ -203,7 +203,7 @@ TEST(Shortcuts, AShortcutRunsBeforeAToolbarClick) {
 TEST(Shortcuts, SelectAllAndDeleteInOneFrame) {
     fake::reset();
     test::FrameDriver d;
-    App app = create_app(d.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     load_rows(app, {"1", "2"});
     d.frame(app);
     d.key(Ctrl, true);

@@ -39,7 +39,7 @@ const trace::Drawn* band_label(std::string_view text) { return trace::find("labe
 TEST(StatusBar, TextsWithoutAndWithADocument) {
     fake::reset();
     test::FrameDriver d;
-    App app = create_app(d.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     d.frames(app, 2);
     EXPECT_NE(band_label("ファイルを開いていません"), nullptr);
     EXPECT_NE(band_label("0 行選択中"), nullptr);
@@ -55,7 +55,7 @@ TEST(StatusBar, TextsWithoutAndWithADocument) {
 TEST(StatusBar, FilterCountFollowsTheFilter) {
     fake::reset();
     test::FrameDriver d;
-    App app = create_app(d.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     load_four(app);
     struct Case {
         std::optional<std::size_t> filter;
@@ -83,7 +83,7 @@ TEST(StatusBar, SizesAndPlaces) {
     for (float size : {12.0f, 20.0f}) {
         fake::reset();
         test::FrameDriver d;
-        App app = create_app(d.context(), {"mireldon"}, std::nullopt);
+        App app = create_app({"mireldon"}, std::nullopt);
         app.font_size = size;
         d.frames(app, 2);
         const trace::Drawn* text = band_label("ファイルを開いていません");
@@ -132,7 +132,7 @@ TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
     for (const Case& c : cases) {
         fake::reset();
         test::FrameDriver d(c.window.x, c.window.y);
-        App app = create_app(d.context(), {"mireldon"}, std::nullopt);
+        App app = create_app({"mireldon"}, std::nullopt);
         LoadedDocument doc;
         doc.path = "/data/" + c.file;
         doc.header = {"code", "price"};
@@ -190,7 +190,7 @@ TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
 TEST(StatusBar, TheLinkOpensTheMakersSite) {
     fake::reset();
     test::FrameDriver d;
-    App app = create_app(d.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     d.frames(app, 2);
     const trace::Drawn* link = trace::find("link", maker_site_host());
     ASSERT_NE(link, nullptr);

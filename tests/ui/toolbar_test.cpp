@@ -91,7 +91,7 @@ void click(test::FrameDriver& driver, App& app, const char* label) {
 TEST(Toolbar, ViewButtonsPrepareTheirWindows) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     for (const char* label : {"表示列設定", "空欄フィルター", "🔍  検索"}) click(driver, app, label);
     EXPECT_FALSE(app.show_columns_dialog || app.show_blank_filter || app.show_search);
 
@@ -141,7 +141,7 @@ TEST(Toolbar, HeightsAndTheHelpTooltip) {
     EXPECT_EQ(toolbar_min_height(24), 54);
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);
     const trace::Drawn* open = trace::find("button", "📂  開く");
     ASSERT_NE(open, nullptr);
@@ -158,7 +158,7 @@ TEST(Toolbar, HeightsAndTheHelpTooltip) {
 TEST(Toolbar, ANarrowWindowHasNoSpacer) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);
     const trace::Drawn* del = trace::find("button", "🗑  選択行を削除");
     const trace::Drawn* help = trace::find("button", "ヘルプ");
@@ -212,7 +212,7 @@ TEST(Toolbar, EveryCommandIsReachableAtTheLargestSizeInTheSmallestWindow) {
     for (float size : {18.0f, 24.0f}) {
         fake::reset();
         test::FrameDriver driver(960, 480);
-        App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+        App app = create_app({"mireldon"}, std::nullopt);
         load_four_columns(app);
         app.font_size_text = std::to_string(static_cast<int>(size));
         handle_action(app, Action::ApplyFontSize);
@@ -258,7 +258,7 @@ TEST(Toolbar, EveryCommandIsReachableAtTheLargestSizeInTheSmallestWindow) {
 TEST(Toolbar, AWideHelpButtonStaysInsideTheWindow) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     app.font_size_text = "24";
     handle_action(app, Action::ApplyFontSize);
     driver.frames(app, 3);

@@ -20,7 +20,7 @@ float center_x(const trace::Drawn& d) { return (d.min.x + d.max.x) / 2; }
 TEST(Views, WelcomeViewAtStart) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 3);
     struct Item {
         const char* kind;
@@ -55,7 +55,7 @@ TEST(Views, WelcomeViewAtStart) {
 TEST(Views, WelcomeAtTheSmallestWindow) {
     fake::reset();
     test::FrameDriver driver(960, 480);
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 3);
     const trace::Drawn* d = trace::find("label", "Mireldon");
     ASSERT_NE(d, nullptr);
@@ -66,7 +66,7 @@ TEST(Views, WelcomeAtTheSmallestWindow) {
 TEST(Views, LoadingViewShowsTheProgressClamped) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     auto [tx, rx] = make_channel<LoadMessage>();
     app.loading.emplace(LoadingState{std::move(rx), 0.0f});
     struct Case {
@@ -96,7 +96,7 @@ TEST(Views, LoadingViewShowsTheProgressClamped) {
 TEST(Toast, ShownCentredCountedDownAndGone) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     driver.frame(app);
     EXPECT_FALSE(app.repaint_after.has_value());  // idle: wait for input
     show_toast(app, "保存しました（エンコード：UTF-8）");
@@ -125,7 +125,7 @@ TEST(Toast, ShownCentredCountedDownAndGone) {
 TEST(Toast, GoneAfterTwoAndAHalfSecondsOfFrameTime) {
     fake::reset();
     test::FrameDriver driver;
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     show_toast(app, "x");
     int drawn = 0;
     for (int i = 0; i < 30; ++i) {
@@ -140,7 +140,7 @@ TEST(Toast, GoneAfterTwoAndAHalfSecondsOfFrameTime) {
 TEST(Toast, LongerThanTheWindowStaysOneCentredLine) {
     fake::reset();
     test::FrameDriver driver(960, 480);
-    App app = create_app(driver.context(), {"mireldon"}, std::nullopt);
+    App app = create_app({"mireldon"}, std::nullopt);
     std::string text(400, 'W');
     show_toast(app, text);
     driver.frame(app);

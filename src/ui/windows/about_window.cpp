@@ -3,8 +3,8 @@
 
 #include "platform/platform.h"
 #include "ui/buttons.h"
-#include "ui/modals/dialog_frame.h"
-#include "ui/modals/dialogs.h"
+#include "ui/windows/dialog_frame.h"
+#include "ui/windows/dialogs.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"

@@ -1,4 +1,4 @@
-#include "ui/modals/dialog_frame.h"
+#include "ui/windows/dialog_frame.h"
 
 #include "ui/appearance.h"
 #include "ui/trace.h"

@@ -1,8 +1,9 @@
-#include "app/app_update.h"
+#include "ui/app_update.h"
 
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/handle_action.h"
 #include "app/load.h"
@@ -11,7 +12,7 @@
 #include "ui/appearance.h"
 #include "ui/bands.h"
 #include "ui/central_view.h"
-#include "ui/modals/dialogs.h"
+#include "ui/windows/dialogs.h"
 #include "ui/palette.h"
 #include "ui/panels.h"
 #include "ui/trace.h"
@@ -40,6 +41,7 @@ void app_update(App& app) {
     std::vector<Action> actions = std::move(app.actions);
     app.actions.clear();
     for (Action a : actions) handle_action(app, a);
+    if (std::exchange(app.font_size_changed, false)) apply_font_size(app.font_size);
 
     draw_toast(app);
     request_hover_frames(app);

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "ui/buttons.h"
-#include "ui/modals/dialog_frame.h"
-#include "ui/modals/dialogs.h"
+#include "ui/windows/dialog_frame.h"
+#include "ui/windows/dialogs.h"
 #include "ui/widgets.h"
 
 namespace mireldon {

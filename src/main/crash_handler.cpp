@@ -1,4 +1,4 @@
-#include "app/crash_handler.h"
+#include "main/crash_handler.h"
 
 #include <backtrace.h>
 #include <dlfcn.h>
@@ -129,7 +129,7 @@ std::vector<SourceFrame> symbolize(void* const* pcs, int depth) {
 // (whose message already names its caller's place).
 bool own_frame(const SourceFrame& f) {
     bool ours = f.file.starts_with("src/") || f.file.starts_with("tests/");
-    return ours && f.file != "src/app/crash_handler.cpp" &&
+    return ours && f.file != "src/main/crash_handler.cpp" &&
            !f.function.starts_with("mireldon::invariant_failure");
 }
 

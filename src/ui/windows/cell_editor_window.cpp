@@ -1,4 +1,4 @@
-#include "ui/modals/cell_editor_window.h"
+#include "ui/windows/cell_editor_window.h"
 
 #include <imgui_internal.h>
 
@@ -8,7 +8,7 @@
 #include "detect/text_kind.h"
 #include "ui/appearance.h"
 #include "ui/buttons.h"
-#include "ui/modals/dialogs.h"
+#include "ui/windows/dialogs.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"

@@ -1,4 +1,4 @@
-#include "csv_io/big_buffer.h"
+#include "base/big_buffer.h"
 
 #include <sys/mman.h>
 
