@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "app/document.h"
 #include "app/handle_action.h"
+#include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/bands.h"
@@ -27,12 +27,8 @@ ImVec2 center_of(const char* label) {
     return ImVec2((d->min.x + d->max.x) / 2, (d->min.y + d->max.y) / 2);
 }
 
-void load_four_columns(App& app) {
-    LoadedDocument doc;
-    doc.path = "/data/items.csv";
-    doc.header = {"a", "b", "c", "d"};
-    doc.rows.push_back(Row::from_cells({"1", "2", "3", "4"}));
-    apply_loaded_document(app, std::move(doc));
+App four_columns() {
+    return test::app_with_table({"a", "b", "c", "d"}, {{"1", "2", "3", "4"}}, test::TableFile{});
 }
 
 // The band alone, in a window as wide as the main window.
@@ -56,9 +52,8 @@ TEST(Toolbar, ButtonsAppendTheirCodesEvenWithoutADocument) {
         {"後ろに貼り付け", Action::PasteRows}, {"行を切り取り", Action::CutRows},
         {"🗑  選択行を削除", Action::DeleteRows}, {"ヘルプ", Action::ShowAbout},
     };
-    fake::reset();
     test::FrameDriver driver;
-    App app = new_app();
+    App app;
     for (const Case& c : cases) {
         ImGui::SetCurrentContext(driver.context());
         auto draw = [&] { draw_band(app); };
@@ -89,13 +84,12 @@ void click(test::FrameDriver& driver, App& app, const char* label) {
 }
 
 TEST(Toolbar, ViewButtonsPrepareTheirWindows) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     for (const char* label : {"表示列設定", "空欄フィルター", "🔍  検索"}) click(driver, app, label);
     EXPECT_FALSE(app.show_columns_dialog || app.show_blank_filter || app.show_search);
 
-    load_four_columns(app);
+    app = four_columns();
     app.column_order = {0, 2};
     click(driver, app, "表示列設定");
     EXPECT_TRUE(app.show_columns_dialog);
@@ -139,7 +133,6 @@ TEST(Toolbar, ViewButtonsPrepareTheirWindows) {
 TEST(Toolbar, HeightsAndTheHelpTooltip) {
     EXPECT_EQ(toolbar_min_height(12), 44);
     EXPECT_EQ(toolbar_min_height(24), 54);
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);
@@ -156,7 +149,6 @@ TEST(Toolbar, HeightsAndTheHelpTooltip) {
 }
 
 TEST(Toolbar, ANarrowWindowHasNoSpacer) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);
@@ -212,8 +204,7 @@ TEST(Toolbar, EveryCommandIsReachableAtTheLargestSizeInTheSmallestWindow) {
     for (float size : {18.0f, 24.0f}) {
         fake::reset();
         test::FrameDriver driver(960, 480);
-        App app = create_app({"mireldon"}, std::nullopt);
-        load_four_columns(app);
+        App app = four_columns();
         app.font_size_text = std::to_string(static_cast<int>(size));
         handle_action(app, Action::ApplyFontSize);
         std::vector<Action> seen;
@@ -256,7 +247,6 @@ TEST(Toolbar, EveryCommandIsReachableAtTheLargestSizeInTheSmallestWindow) {
 
 // Help wider than the 78 points kept for it stands whole at the right end.
 TEST(Toolbar, AWideHelpButtonStaysInsideTheWindow) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     app.font_size_text = "24";
@@ -269,9 +259,8 @@ TEST(Toolbar, AWideHelpButtonStaysInsideTheWindow) {
 }
 
 TEST(Toolbar, TwoClicksInOneFrameKeepTheirOrder) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = new_app();
+    App app;
     // Two presses and releases queued into one frame: the toolkit takes one event of
     // each kind per frame, so the second button's click lands in a later frame; the
     // codes still stand in click order across the frames.
