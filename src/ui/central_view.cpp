@@ -43,24 +43,8 @@ struct ExactSpacing {
     ~ExactSpacing() { ImGui::PopStyleVar(); }
 };
 
-}  // namespace
-
-void central_panel_body(App& app, Ui& ui) {
-    if (app.loading)
-        show_loading_view(app.loading->progress, ui);
-    else if (app.header.empty())
-        show_welcome_view(ui);
-    else
-        show_table_view(app, ui);
-}
-
-void show_welcome_view(Ui& ui) {
+void welcome_view() {
     ExactSpacing exact;
-    Ui scope = ui.nested();
-    welcome_view(scope);
-}
-
-void welcome_view(Ui&) {
     CenteredColumn col = CenteredColumn::here();
     space(0.28f * ImGui::GetContentRegionAvail().y);
     col.label("Mireldon", 32.0f, palette::text_primary);
@@ -79,13 +63,8 @@ void welcome_view(Ui&) {
               12.5f, palette::text_secondary);
 }
 
-void show_loading_view(float progress, Ui& ui) {
+void loading_view(float progress) {
     ExactSpacing exact;
-    Ui scope = ui.nested();
-    loading_placeholder(progress, scope);
-}
-
-void loading_placeholder(float progress, Ui&) {
     CenteredColumn col = CenteredColumn::here();
     space(0.4f * ImGui::GetContentRegionAvail().y);
     col.label("読み込み中…", 18.0f, ImGui::GetColorU32(ImGuiCol_Text));
@@ -94,6 +73,17 @@ void loading_placeholder(float progress, Ui&) {
     float fraction = std::clamp(progress, 0.0f, 1.0f);
     ImGui::ProgressBar(fraction, ImVec2(360.0f, 0.0f), "");
     trace::record("progress", std::to_string(fraction), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+}
+
+}  // namespace
+
+void central_panel_body(App& app, const Appearance& appearance) {
+    if (app.loading)
+        loading_view(app.loading->progress);
+    else if (app.header.empty())
+        welcome_view();
+    else
+        show_table_view(app, appearance);
 }
 
 }  // namespace mireldon

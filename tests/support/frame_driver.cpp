@@ -15,13 +15,12 @@ FrameDriver::FrameDriver(float width, float height) : size_(width, height) {
     io.DisplaySize = size_;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
     io.ConfigInputTextCursorBlink = false;
-    setup_appearance(context_);
+    setup_appearance(appearance_, context_);
 }
 
 FrameDriver::~FrameDriver() {
     ImGui::SetCurrentContext(context_);
     ImGui::DestroyContext(context_);
-    detail::forget_ui_context_for_tests();
 }
 
 void FrameDriver::begin_frame(float dt) {
@@ -52,7 +51,7 @@ void FrameDriver::end_frame() {
 void FrameDriver::frame(App& app, float dt) {
     begin_frame(dt);
     app.repaint_after.reset();
-    app_update(app);
+    app_update(app, appearance_);
     end_frame();
 }
 

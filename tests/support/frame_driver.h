@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "ui/appearance.h"
 
 namespace mireldon::test {
 
@@ -19,6 +20,8 @@ public:
     FrameDriver& operator=(const FrameDriver&) = delete;
 
     ImGuiContext* context() const { return context_; }
+    // The program's appearance in that context, as the window shell owns it.
+    Appearance& appearance() { return appearance_; }
 
     // One frame of `app_update` with the given frame time.
     void frame(App& app, float dt = 1.0f / 60.0f);
@@ -48,6 +51,7 @@ private:
     void begin_frame(float dt);
     void end_frame();
     ImGuiContext* context_ = nullptr;
+    Appearance appearance_;
     ImVec2 size_;
 };
 

@@ -1,6 +1,6 @@
 // The cell editor window in real frames: its sizes from the main window and the font
 // size, its keys, its hint line and buttons, and the focus it takes once.
-#include "ui/windows/cell_editor_window.h"
+#include "ui/windows/dialogs.h"
 
 #include <gtest/gtest.h>
 
