@@ -65,7 +65,7 @@ TEST(Fonts, NoFontAtAllStillStarts) {
     test::FrameDriver driver;
     App app = new_app();
     driver.frames(app, 2);
-    EXPECT_NE(proportional_font(), nullptr);
+    EXPECT_NE(driver.appearance().proportional, nullptr);
 }
 
 TEST(Appearance, TextStylesAndSpacingFollowTheSize) {
@@ -75,7 +75,7 @@ TEST(Appearance, TextStylesAndSpacingFollowTheSize) {
         float size, small, body, heading, interact;
     };
     // Start-up derives from 13 although the base size is 12.
-    const TextStyles& s = text_styles();
+    const TextStyles& s = driver.appearance().text;
     EXPECT_EQ(s.small, 11);
     EXPECT_EQ(s.body, 13);
     EXPECT_EQ(s.button, 13);
@@ -84,22 +84,22 @@ TEST(Appearance, TextStylesAndSpacingFollowTheSize) {
     EXPECT_EQ(s.interact_min_height, 34);
     for (const Case& c : {Case{12, 10, 12, 16, 32}, Case{24, 22, 24, 28, 56}, Case{9, 8, 9, 13, 28},
                           Case{10, 8, 10, 14, 28}, Case{13, 11, 13, 17, 34}}) {
-        apply_font_size(c.size);
-        EXPECT_EQ(text_styles().small, c.small) << c.size;
-        EXPECT_EQ(text_styles().body, c.body) << c.size;
-        EXPECT_EQ(text_styles().button, c.body) << c.size;
-        EXPECT_EQ(text_styles().monospace, c.body) << c.size;
-        EXPECT_EQ(text_styles().heading, c.heading) << c.size;
-        EXPECT_EQ(text_styles().interact_min_height, c.interact) << c.size;
+        apply_font_size(driver.appearance(), c.size);
+        EXPECT_EQ(driver.appearance().text.small, c.small) << c.size;
+        EXPECT_EQ(driver.appearance().text.body, c.body) << c.size;
+        EXPECT_EQ(driver.appearance().text.button, c.body) << c.size;
+        EXPECT_EQ(driver.appearance().text.monospace, c.body) << c.size;
+        EXPECT_EQ(driver.appearance().text.heading, c.heading) << c.size;
+        EXPECT_EQ(driver.appearance().text.interact_min_height, c.interact) << c.size;
         EXPECT_EQ(ImGui::GetStyle().ItemSpacing.x, 8);
         EXPECT_EQ(ImGui::GetStyle().ItemSpacing.y, 6);
         EXPECT_EQ(ImGui::GetStyle().FramePadding.x, 12);
         EXPECT_EQ(ImGui::GetStyle().FramePadding.y, 6);
     }
     // Applying the same size twice leaves the style as it was.
-    apply_font_size(15);
+    apply_font_size(driver.appearance(), 15);
     ImGuiStyle once = ImGui::GetStyle();
-    apply_font_size(15);
+    apply_font_size(driver.appearance(), 15);
     EXPECT_EQ(std::memcmp(&once, &ImGui::GetStyle(), sizeof(ImGuiStyle)), 0);
     // The visuals set at start-up survive a size change.
     EXPECT_EQ(ImGui::GetStyle().WindowRounding, 12);
@@ -170,10 +170,11 @@ TEST(Fonts, ASizeIsTheEmOfEveryFace) {
 }
 
 TEST(Appearance, ApplyBeforeSetupDoesNothing) {
-    ASSERT_EQ(ui_context_handle(), nullptr);
-    TextStyles before = text_styles();
-    apply_font_size(20);
-    EXPECT_EQ(text_styles().body, before.body);
+    Appearance appearance;
+    ASSERT_EQ(appearance.context, nullptr);
+    TextStyles before = appearance.text;
+    apply_font_size(appearance, 20);
+    EXPECT_EQ(appearance.text.body, before.body);
 }
 
 }  // namespace
