@@ -30,12 +30,12 @@
 #include <vector>
 
 #include "app/app.h"
-#include "ui/app_update.h"
 #include "app/document.h"
 #include "bench_document.h"
 #include "bench_util.h"
 #include "model/shown_rows.h"
 #include "support/frame_driver.h"
+#include "ui/app_update.h"
 #include "ui/status_bar.h"
 #include "ui/trace.h"
 

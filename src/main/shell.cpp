@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "ui/app_update.h"
-#include "ui/appearance.h"
 #include "main/frame_pacing.h"
 #include "platform/platform.h"
+#include "ui/app_update.h"
+#include "ui/appearance.h"
 
 namespace mireldon {
 

@@ -10,14 +10,14 @@
 #include "app/save.h"
 #include "app/shortcuts.h"
 #include "ui/appearance.h"
+#include "ui/central_view.h"
+#include "ui/palette.h"
+#include "ui/panels.h"
 #include "ui/second_bar.h"
 #include "ui/status_bar.h"
 #include "ui/toolbar.h"
-#include "ui/central_view.h"
-#include "ui/windows/dialogs.h"
-#include "ui/palette.h"
-#include "ui/panels.h"
 #include "ui/trace.h"
+#include "ui/windows/dialogs.h"
 
 namespace mireldon {
 
@@ -28,8 +28,8 @@ void request_hover_frames(App& app) {
     if (!ImGui::IsMousePosValid()) return;  // the pointer is away: wait for input
     const ImGuiStyle& style = ImGui::GetStyle();
     // Long enough for the slowest delay to pass and its tooltip to size itself.
-    const float settled = style.HoverStationaryDelay +
-                          std::max(style.HoverDelayShort, style.HoverDelayNormal) + 0.1f;
+    const float settled =
+        style.HoverStationaryDelay + std::max(style.HoverDelayShort, style.HoverDelayNormal) + 0.1f;
     if (ImGui::GetCurrentContext()->MouseStationaryTimer < settled)
         request_repaint_after(app, hover_frame_interval);
 }
@@ -53,7 +53,8 @@ void draw_toast(App& app, const Appearance& appearance) {
     draw->AddRectFilled(min, ImVec2(min.x + box.x, min.y + box.y), palette::toast_fill, 10.0f);
     draw->AddText(font, font_size, ImVec2(min.x + 14.0f, min.y + 10.0f), palette::white,
                   text.c_str());
-    trace::record("toast", text, min, ImVec2(min.x + box.x, min.y + box.y), app.font_size, palette::white);
+    trace::record("toast", text, min, ImVec2(min.x + box.x, min.y + box.y), app.font_size,
+                  palette::white);
     request_repaint_after(app, 0.060);
 }
 

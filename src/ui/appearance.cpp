@@ -1,11 +1,11 @@
 #include "ui/appearance.h"
 
+#include <ft2build.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-
-#include <ft2build.h>
-#include <imgui_internal.h>
 #include FT_FREETYPE_H
 
 #include "platform/platform.h"
@@ -71,8 +71,8 @@ ImFont* build_family(ImFontAtlas* atlas, const FontDefinitions& defs,
             cfg.FontDataOwnedByAtlas = false;
             cfg.FontNo = static_cast<ImU32>(d->face_index);
             added = atlas->AddFontFromMemoryTTF(const_cast<char*>(d->bytes.data()),
-                                                static_cast<int>(d->bytes.size()),
-                                                cfg.SizePixels, &cfg);
+                                                static_cast<int>(d->bytes.size()), cfg.SizePixels,
+                                                &cfg);
         }
         if (!font) font = added;
     }

@@ -87,8 +87,7 @@ Response soft_button(std::string_view text, float size) {
     float width = ImGui::GetContentRegionAvail().x;
     Response r = draw_button(text, std::max(size, 12.0f),
                              Look{palette::band_fill, palette::text_primary, palette::line_gray},
-                             ImVec2(width, button_height(size)),
-                             ImGui::GetStyle().FramePadding.x);
+                             ImVec2(width, button_height(size)), ImGui::GetStyle().FramePadding.x);
     if (r.hovered || r.clicked) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     return r;
 }

@@ -1,9 +1,9 @@
 // The shared buttons and the link to the maker's web site.
 #pragma once
+#include <imgui.h>
+
 #include <cstdint>
 #include <string_view>
-
-#include <imgui.h>
 
 namespace mireldon {
 

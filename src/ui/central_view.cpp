@@ -39,7 +39,10 @@ void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
 
 // Spaces between items are exact: the toolkit's item spacing is not added.
 struct ExactSpacing {
-    ExactSpacing() { ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f)); }
+    ExactSpacing() {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing,
+                            ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+    }
     ~ExactSpacing() { ImGui::PopStyleVar(); }
 };
 
@@ -59,8 +62,10 @@ void welcome_view() {
     ImGui::PopFont();
     maker_site_link(link, 14.0f, palette::text_secondary);
     space(14.0f);
-    col.label("上の「開く」からCSVファイルを選択できます。UTF-8 / UTF-8 BOM / CP932 / Shift-JIS を自動認識します。",
-              12.5f, palette::text_secondary);
+    col.label(
+        "上の「開く」からCSVファイルを選択できます。UTF-8 / UTF-8 BOM / CP932 / Shift-JIS "
+        "を自動認識します。",
+        12.5f, palette::text_secondary);
 }
 
 void loading_view(float progress) {
@@ -72,7 +77,8 @@ void loading_view(float progress) {
     col.center(360.0f);
     float fraction = std::clamp(progress, 0.0f, 1.0f);
     ImGui::ProgressBar(fraction, ImVec2(360.0f, 0.0f), "");
-    trace::record("progress", std::to_string(fraction), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    trace::record("progress", std::to_string(fraction), ImGui::GetItemRectMin(),
+                  ImGui::GetItemRectMax());
 }
 
 }  // namespace

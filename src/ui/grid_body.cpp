@@ -122,8 +122,8 @@ void row_number_cell(const Appearance& appearance, ImVec2 min, ImVec2 max, bool 
     const ImVec2 pos(min.x + text_indent,
                      min.y + (max.y - min.y - toolkit_font_size(appearance, size)) * 0.5f);
     const float width = measure_grid_text(appearance, number, size);
-    grid_label(appearance, "rownum", number, pos, size, selected ? palette::white : palette::text_secondary,
-               width, width);
+    grid_label(appearance, "rownum", number, pos, size,
+               selected ? palette::white : palette::text_secondary, width, width);
 }
 
 // A cell's one-line preview, shortened with "…" to the cell's width less 12 points;

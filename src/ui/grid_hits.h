@@ -29,7 +29,6 @@ struct LaidOutRow {
 // click on it does to the selection and the edits.
 void run_row_click_paths(App& app, const LaidOutRow& row, const GridPointerInput& input);
 
-
 // Writes back an open in-grid edit, then opens the cell (`col` a visible position) in the
 // cell editor window when its text has several lines, is HTML or a web address and is no
 // code number, else in the in-grid editor. Exported also for the tests of that choice.

@@ -19,7 +19,6 @@ struct GridPointerInput {
     bool shift_held = false;
 };
 
-
 // The facts of the current frame; blank (only the two modifiers kept) while blocked.
 GridPointerInput grid_pointer_input(const App& app, bool ctrl_or_command, bool shift_held);
 

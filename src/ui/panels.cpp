@@ -45,7 +45,8 @@ float band(const char* id, float y, ImVec2 pivot, bool line_at_bottom,
     // The band's last pixel row at its lower edge, its first one at its upper edge.
     float line_y = line_at_bottom ? pos.y + size.y - 1.0f : pos.y;
     ImGui::GetWindowDrawList()->PushClipRectFullScreen();
-    horizontal_hairline(ImGui::GetWindowDrawList(), pos.x, pos.x + size.x, line_y, palette::line_gray);
+    horizontal_hairline(ImGui::GetWindowDrawList(), pos.x, pos.x + size.x, line_y,
+                        palette::line_gray);
     ImGui::GetWindowDrawList()->PopClipRect();
     ImGui::End();
     return size.y;
@@ -70,7 +71,8 @@ void central_panel(const PanelLayout& layout, const char* id, const std::functio
     push_panel_style(ImVec2(8.0f, 8.0f));
     ImGui::Begin(id, nullptr, panel_flags);
     pop_panel_style();
-    trace::record("panel", id, ImGui::GetWindowPos(), ImGui::GetWindowPos() + ImGui::GetWindowSize());
+    trace::record("panel", id, ImGui::GetWindowPos(),
+                  ImGui::GetWindowPos() + ImGui::GetWindowSize());
     body();
     ImGui::End();
 }

@@ -3,7 +3,6 @@
 #pragma once
 #include <functional>
 
-
 namespace mireldon {
 
 // The frame's panel layout: what the bands take from the window's edges.

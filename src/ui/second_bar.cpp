@@ -122,5 +122,4 @@ void second_bar_panel_body(App& app, const Appearance& appearance) {
     ImGui::Dummy(ImVec2(width, 4.0f + row.height + 4.0f));
 }
 
-
 }  // namespace mireldon

@@ -9,7 +9,6 @@
 
 namespace mireldon {
 
-
 // The number of rows the blank-cell filter shows; none while it is off.
 std::optional<std::size_t> status_filter_count(const App& app);
 

@@ -111,8 +111,8 @@ void row_number_header_cell(const Appearance& appearance, ImVec2 min, ImVec2 max
                palette::text_secondary, width, width);
 }
 
-void header_cell(const Appearance& appearance, std::vector<float>& prefixes, ImVec2 min,
-                 ImVec2 max, const Header& header, std::size_t column) {
+void header_cell(const Appearance& appearance, std::vector<float>& prefixes, ImVec2 min, ImVec2 max,
+                 const Header& header, std::size_t column) {
     const std::string label = column < header.size() ? header_label(header[column]) : std::string();
     fitted_grid_label(appearance, prefixes, "header", label, min, max, max.x - min.x - label_indent,
                       appearance.text.body, palette::text_primary);
@@ -181,7 +181,8 @@ void table_view(App& app, const Appearance& appearance, std::optional<std::size_
             grid_column_window(app.column_widths, table.InnerWindow->Scroll.x, capacity);
         setup_columns(table, columns, app.column_widths);
         table_header_row(appearance, app.header, visible, columns, header_height);
-        table_body_scope(app, appearance, shown, visible, columns, row_height, input, scroll_target);
+        table_body_scope(app, appearance, shown, visible, columns, row_height, input,
+                         scroll_target);
         ImGui::EndTable();
     }
     ImGui::PopStyleColor(5);
@@ -232,8 +233,9 @@ void show_table_view(App& app, const Appearance& appearance) {
     if (app.column_widths.size() != n || app.widths_dirty) {
         const float size = app.font_size;
         app.column_widths = automatic_column_widths(
-            app.header, app.rows, app.column_order,
-            [&appearance, size](std::string_view t) { return measure_grid_text(appearance, t, size); });
+            app.header, app.rows, app.column_order, [&appearance, size](std::string_view t) {
+                return measure_grid_text(appearance, t, size);
+            });
         app.widths_dirty = false;
     }
     const std::vector<std::size_t>& shown = grid_shown_rows(app);

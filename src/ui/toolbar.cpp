@@ -128,7 +128,6 @@ void button(std::vector<Action>& actions, const char* label, ButtonKind kind, Ac
     if (styled_button(label, kind, size).clicked) actions.push_back(action);
 }
 
-
 void file_buttons(std::vector<Action>& actions, float size) {
     button(actions, file_labels[0], ButtonKind::Primary, Action::Open, size, true);
     button(actions, file_labels[1], ButtonKind::Primary, Action::Save, size, false);
@@ -190,8 +189,8 @@ void toolbar_panel_body(App& app, const Appearance& appearance) {
     layout.plan = plan_toolbar(size, origin.x + 8.0f, origin.x + width - 8.0f);
     layout.row_height = row_height(appearance, size);
     const float rows = static_cast<float>(layout.plan.rows);
-    float band_h = std::max(toolbar_min_height(size),
-                            rows * layout.row_height + (rows - 1) * row_gap + 16.0f);
+    float band_h =
+        std::max(toolbar_min_height(size), rows * layout.row_height + (rows - 1) * row_gap + 16.0f);
     // The panel's whole content area, behind the buttons.
     ImDrawList* draw = ImGui::GetWindowDrawList();
     ImVec2 max(origin.x + width, origin.y + band_h);

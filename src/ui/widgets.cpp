@@ -229,7 +229,8 @@ bool control_button(const char* label) {
 }
 
 bool begin_combo_box(const char* label, const char* preview, ImGuiComboFlags flags) {
-    const ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(label));  // as the toolkit names it
+    const ImGuiID popup =
+        ImHashStr("##ComboPopup", 0, ImGui::GetID(label));  // as the toolkit names it
     const bool was_open = ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None);
     const bool pressed = held(label);
     push_control_colours(pressed);

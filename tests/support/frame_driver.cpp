@@ -1,8 +1,8 @@
 #include "support/frame_driver.h"
 
-#include "ui/app_update.h"
 #include "main/frame_pacing.h"
 #include "support/fake_platform.h"
+#include "ui/app_update.h"
 #include "ui/appearance.h"
 #include "ui/trace.h"
 
@@ -38,7 +38,8 @@ void FrameDriver::end_frame() {
     ++fake::state().frames_ended;
     // No GPU: every texture request counts as done.
     for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) {
-        if (tex->Status == ImTextureStatus_WantCreate || tex->Status == ImTextureStatus_WantUpdates) {
+        if (tex->Status == ImTextureStatus_WantCreate ||
+            tex->Status == ImTextureStatus_WantUpdates) {
             tex->SetTexID(static_cast<ImTextureID>(1));
             tex->SetStatus(ImTextureStatus_OK);
         } else if (tex->Status == ImTextureStatus_WantDestroy && tex->UnusedFrames > 0) {

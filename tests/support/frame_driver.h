@@ -12,7 +12,7 @@
 namespace mireldon::test {
 
 class FrameDriver {
-public:
+  public:
     // A toolkit context with the program's appearance (fonts through the fake platform).
     explicit FrameDriver(float width = 1280, float height = 760);
     ~FrameDriver();
@@ -47,7 +47,7 @@ public:
     ImVec2 size() const { return size_; }
     void resize(ImVec2 s) { size_ = s; }
 
-private:
+  private:
     void begin_frame(float dt);
     void end_frame();
     ImGuiContext* context_ = nullptr;

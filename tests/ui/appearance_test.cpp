@@ -1,8 +1,7 @@
 #include "ui/appearance.h"
 
-#include <gtest/gtest.h>
-
 #include <ft2build.h>
+#include <gtest/gtest.h>
 #include FT_FREETYPE_H
 
 #include <cstring>
@@ -26,7 +25,11 @@ TEST(Fonts, RegistrationOrderAndNames) {
     };
     const std::string d = toolkit_default_font;
     const std::vector<Case> cases = {
-        {"cjk and two fallbacks", true, 2, {"ext-0", d, "ext-1", "ext-2"}, {d, "ext-0", "ext-1", "ext-2"}},
+        {"cjk and two fallbacks",
+         true,
+         2,
+         {"ext-0", d, "ext-1", "ext-2"},
+         {d, "ext-0", "ext-1", "ext-2"}},
         {"fallbacks only", false, 2, {d, "ext-0", "ext-1"}, {d, "ext-0", "ext-1"}},
         {"cjk only", true, 0, {"ext-0", d}, {d, "ext-0"}},
         {"nothing readable", false, 0, {d}, {d}},
@@ -46,8 +49,10 @@ TEST(Fonts, FirstReadableCandidateIsTheOnlyPrimaryAndUnreadableFilesAreSkipped) 
     fake::reset();
     auto real = fake::system_cjk_fonts();
     ASSERT_FALSE(real.empty());
-    fake::state().cjk_fonts = std::vector<platform::FontFile>{
-        {"/nonexistent/msyh.ttc", 0}, real[0], {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0}};
+    fake::state().cjk_fonts =
+        std::vector<platform::FontFile>{{"/nonexistent/msyh.ttc", 0},
+                                        real[0],
+                                        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0}};
     fake::state().fallback_fonts = std::vector<platform::FontFile>{
         {"/nonexistent/seguisym.ttf", 0}, {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0}};
     FontDefinitions defs = collect_system_fonts();
@@ -142,7 +147,8 @@ TEST(Fonts, ASizeIsTheEmOfEveryFace) {
         const platform::FontFile* face;
     };
     const std::vector<Glyph> glyphs = {
-        {U'ヘ', &cjk[0]}, {U'日', &cjk[0]}, {U'M', &cjk[0]}, {U'i', &cjk[0]},
+        {U'ヘ', &cjk[0]}, {U'日', &cjk[0]},
+        {U'M', &cjk[0]},  {U'i', &cjk[0]},
         {U'0', &cjk[0]},  {U'\U0001F4C2', &fallbacks[0]},  // only the symbol face has it
     };
     for (float size : {12.0f, 13.0f, 24.0f}) {

@@ -63,7 +63,8 @@ TEST(Buttons, PlainButtonTakesTheGivenPadding) {
         in_parent = plain_button("+", ImGui::GetStyle().FramePadding.x);
         ImGui::End();
     });
-    EXPECT_FLOAT_EQ((in_parent.max.x - in_parent.min.x) - (later_in_row.max.x - later_in_row.min.x), 11.0f);
+    EXPECT_FLOAT_EQ((in_parent.max.x - in_parent.min.x) - (later_in_row.max.x - later_in_row.min.x),
+                    11.0f);
 }
 
 TEST(Buttons, KindsLooks) {
@@ -127,7 +128,7 @@ TEST(Buttons, LabelInkIsCentredAndWholeAtEverySize) {
                 ImGui::SetNextWindowSize(ImVec2(600, 200));
                 ImGui::Begin("ink", nullptr,
                              ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoTitleBar);
-                        r = c.kind == ButtonKind::Plain ? soft_button(c.label, size)
+                r = c.kind == ButtonKind::Plain ? soft_button(c.label, size)
                                                 : styled_button(c.label, c.kind, size);
                 ImGui::End();
             });

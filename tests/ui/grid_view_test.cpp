@@ -225,8 +225,10 @@ TEST(GridView, AHeaderOfTenMegabytesIsShownFromABoundedPrefix) {
     // Measuring the widths reads a prefix of 120 characters.
     app.widths_dirty = true;
     driver.frames(app, 2);
-    EXPECT_EQ(app.column_widths[0],
-              std::clamp(measure_grid_text(driver.appearance(), std::string(120, 'i'), 12.0f) + 26.0f, 72.0f, 320.0f));
+    EXPECT_EQ(
+        app.column_widths[0],
+        std::clamp(measure_grid_text(driver.appearance(), std::string(120, 'i'), 12.0f) + 26.0f,
+                   72.0f, 320.0f));
 }
 
 TEST(GridView, NoVisibleColumnShowsOnlyTheMessageCentred) {
@@ -342,11 +344,15 @@ TEST(GridView, ScrollToRowCentresTheRowOnce) {
                 break;
             case End::Top:
                 EXPECT_EQ(numbers.front().text, "2");
-                EXPECT_NEAR(numbers.front().min.y - (30.0f - toolkit_font_size(driver.appearance(), 13.0f)) * 0.5f, body.top, 1.0f);
+                EXPECT_NEAR(numbers.front().min.y -
+                                (30.0f - toolkit_font_size(driver.appearance(), 13.0f)) * 0.5f,
+                            body.top, 1.0f);
                 break;
             case End::Bottom:
                 EXPECT_EQ(numbers.back().text, "1001");
-                EXPECT_NEAR(numbers.back().max.y + (30.0f - toolkit_font_size(driver.appearance(), 13.0f)) * 0.5f, body.bottom, 1.0f);
+                EXPECT_NEAR(numbers.back().max.y +
+                                (30.0f - toolkit_font_size(driver.appearance(), 13.0f)) * 0.5f,
+                            body.bottom, 1.0f);
                 break;
         }
     }

@@ -56,7 +56,8 @@ TEST(SecondBar, StepsAndCommits) {
         const std::string where = std::string(c.text) + " at " + std::to_string(c.size);
         app.font_size = c.size;
         app.font_size_text = c.text;
-        apply_font_size(driver.appearance(), 13);  // the start-up styles: an applied size shows in them
+        apply_font_size(driver.appearance(),
+                        13);  // the start-up styles: an applied size shows in them
         give(driver, app, c.input);
         EXPECT_EQ(app.font_size, c.size_after) << where;
         EXPECT_EQ(app.font_size_text, c.text_after) << where;

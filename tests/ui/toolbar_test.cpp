@@ -13,10 +13,10 @@
 #include "app/handle_action.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
-#include "ui/second_bar.h"
-#include "ui/status_bar.h"
 #include "ui/central_view.h"
 #include "ui/panels.h"
+#include "ui/second_bar.h"
+#include "ui/status_bar.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -52,10 +52,14 @@ TEST(Toolbar, ButtonsAppendTheirCodesEvenWithoutADocument) {
         Action action;
     };
     const std::vector<Case> cases = {
-        {"📂  開く", Action::Open},        {"💾  保存", Action::Save},
-        {"名前を付けて保存", Action::SaveAs}, {"行をコピー", Action::CopyRows},
-        {"後ろに貼り付け", Action::PasteRows}, {"行を切り取り", Action::CutRows},
-        {"🗑  選択行を削除", Action::DeleteRows}, {"ヘルプ", Action::ShowAbout},
+        {"📂  開く", Action::Open},
+        {"💾  保存", Action::Save},
+        {"名前を付けて保存", Action::SaveAs},
+        {"行をコピー", Action::CopyRows},
+        {"後ろに貼り付け", Action::PasteRows},
+        {"行を切り取り", Action::CutRows},
+        {"🗑  選択行を削除", Action::DeleteRows},
+        {"ヘルプ", Action::ShowAbout},
     };
     fake::reset();
     test::FrameDriver driver;
@@ -148,7 +152,8 @@ TEST(Toolbar, HeightsAndTheHelpTooltip) {
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->max.y - open->min.y, 28);
     driver.mouse_move(center_of("ヘルプ"));
-    for (int i = 0; i < 60 && !trace::find("tooltip", "Mireldon について"); ++i) driver.frame(app, 0.05f);
+    for (int i = 0; i < 60 && !trace::find("tooltip", "Mireldon について"); ++i)
+        driver.frame(app, 0.05f);
     EXPECT_NE(trace::find("tooltip", "Mireldon について"), nullptr);
     // Help keeps 78 points at the right end of a wide window (the row ends 16 before
     // the window's edge).

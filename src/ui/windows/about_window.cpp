@@ -3,11 +3,11 @@
 
 #include "platform/platform.h"
 #include "ui/buttons.h"
-#include "ui/windows/dialog_frame.h"
-#include "ui/windows/dialogs.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
+#include "ui/windows/dialog_frame.h"
+#include "ui/windows/dialogs.h"
 
 namespace mireldon {
 

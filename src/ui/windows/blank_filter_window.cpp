@@ -4,11 +4,11 @@
 #include <string>
 
 #include "ui/buttons.h"
-#include "ui/windows/dialog_frame.h"
-#include "ui/windows/dialogs.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
+#include "ui/windows/dialog_frame.h"
+#include "ui/windows/dialogs.h"
 
 namespace mireldon {
 
@@ -35,8 +35,7 @@ void blank_filter_column_list(const Header& header, std::size_t& choice, float s
     }
 }
 
-void blank_filter_buttons(RowLine& row, float right, float size,
-                          std::vector<Action>& actions) {
+void blank_filter_buttons(RowLine& row, float right, float size, std::vector<Action>& actions) {
     const float apply_w = styled_button_width("適用", size);
     row.place_right(right, apply_w, button_height(size));
     if (styled_button("適用", ButtonKind::Primary, size).clicked)

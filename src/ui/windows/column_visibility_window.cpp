@@ -2,16 +2,15 @@
 #include <string>
 
 #include "ui/buttons.h"
+#include "ui/widgets.h"
 #include "ui/windows/dialog_frame.h"
 #include "ui/windows/dialogs.h"
-#include "ui/widgets.h"
 
 namespace mireldon {
 
 namespace {
 
-void column_apply_button(RowLine& row, float right, float size,
-                         std::vector<Action>& actions) {
+void column_apply_button(RowLine& row, float right, float size, std::vector<Action>& actions) {
     row.place_right(right, styled_button_width("適用", size), button_height(size));
     if (styled_button("適用", ButtonKind::Primary, size).clicked)
         actions.push_back(Action::ApplyColumns);
@@ -46,8 +45,9 @@ void column_checkbox_list(const Header& header, std::vector<bool>& column_checks
     }
 }
 
-void column_visibility_contents(const Appearance& appearance, const Header& header, std::vector<bool>& column_checks,
-                                std::vector<Action>& actions, float size) {
+void column_visibility_contents(const Appearance& appearance, const Header& header,
+                                std::vector<bool>& column_checks, std::vector<Action>& actions,
+                                float size) {
     add_space(4.0f);
     column_visibility_top_row(appearance, column_checks, actions, size);
     ImGui::Separator();
@@ -66,8 +66,8 @@ void column_visibility_window(App& app, const Appearance& appearance) {
     ImGui::SetNextWindowSize(ImVec2(400.0f, 500.0f), ImGuiCond_FirstUseEver);
     dialog_window(appearance, app.show_columns_dialog, "表示する列を選択してください",
                   ImGuiWindowFlags_NoMove, [&] {
-                      column_visibility_contents(appearance, app.header, app.column_checks, app.actions,
-                                                 size);
+                      column_visibility_contents(appearance, app.header, app.column_checks,
+                                                 app.actions, size);
                   });
 }
 

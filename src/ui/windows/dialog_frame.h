@@ -7,7 +7,6 @@
 
 #include "ui/appearance.h"
 
-
 namespace mireldon {
 
 // Places the next window with its centre on the centre of the main window's content

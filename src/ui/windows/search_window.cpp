@@ -7,11 +7,11 @@
 #include "app/search_state.h"
 #include "ui/appearance.h"
 #include "ui/buttons.h"
-#include "ui/windows/dialogs.h"
 #include "ui/palette.h"
 #include "ui/text_field.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
+#include "ui/windows/dialogs.h"
 
 namespace mireldon {
 
@@ -194,6 +194,5 @@ void search_window(App& app, const Appearance& appearance) {
         reset_search_state(app);
     }
 }
-
 
 }  // namespace mireldon
