@@ -1,11 +1,11 @@
 #include "ui/appearance.h"
 
-#include <ft2build.h>
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+
+#include <ft2build.h>
+#include <imgui_internal.h>
 #include FT_FREETYPE_H
 
 #include "platform/platform.h"

@@ -25,6 +25,7 @@ struct FontDefinitions {
 // The toolkit's own font, which both families start from.
 inline constexpr const char* toolkit_default_font = "toolkit-default";
 
+// The font-list steps below are exported for the tests of how the lists are built.
 FontDefinitions default_font_definitions();
 
 // Registers `data` as "ext-{counter}" (then counter + 1): the front of the proportional

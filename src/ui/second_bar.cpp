@@ -54,7 +54,7 @@ void row_label(RowLine& row, std::string_view text, float size, ImU32 color) {
 }
 
 // The step starts from the text in the field whenever it can be read.
-void step(std::string& text, float s, int d, std::vector<Action>& actions) {
+void step(std::string& text, std::vector<Action>& actions, float s, int d) {
     text = std::to_string(stepped_font_size(text, s, d));
     actions.push_back(Action::ApplyFontSize);
 }
@@ -68,7 +68,7 @@ void second_bar_contents(const Appearance& appearance, std::string& font_size_te
     row_label(row, "文字サイズ", s, palette::text_secondary);
     row.space(4.0f);
 
-    if (step_button(row, "\u2212", s, h)) step(font_size_text, s, -1, actions);
+    if (step_button(row, "\u2212", s, h)) step(font_size_text, actions, s, -1);
 
     // The field's text is centred: the side margins share what the text leaves free.
     ImGui::PushFont(proportional_font(appearance), s);
@@ -92,7 +92,7 @@ void second_bar_contents(const Appearance& appearance, std::string& font_size_te
             font_size_text = whole_size_text(s);
     }
 
-    if (step_button(row, "+", s, h)) step(font_size_text, s, +1, actions);
+    if (step_button(row, "+", s, h)) step(font_size_text, actions, s, +1);
 
     row.space(16.0f);
     row_label(row, shortcut_hint, std::max(s - 2.0f, 11.0f), palette::text_secondary);

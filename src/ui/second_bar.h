@@ -16,6 +16,7 @@ struct SecondBarMetrics {
     float w = 0;
     std::int8_t m = 0;
 };
+// Exported for the table of its values in the tests.
 SecondBarMetrics second_bar_metrics(float s);
 
 // The band: the label, the step buttons around the size field, and the hint.

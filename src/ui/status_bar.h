@@ -9,7 +9,8 @@
 
 namespace mireldon {
 
-// The number of rows the blank-cell filter shows; none while it is off.
+// The number of rows the blank-cell filter shows; none while it is off (the frame
+// benchmark reads it too).
 std::optional<std::size_t> status_filter_count(const App& app);
 
 // Draws the band into the current panel.

@@ -62,7 +62,7 @@ void about_feature_chips(float chip_size) {
     ImGui::Dummy(ImVec2(right - origin.x, y + line_height - origin.y));
 }
 
-void about_close_button(RowLine& row, float right, float size, bool& show_about) {
+void about_close_button(bool& show_about, RowLine& row, float right, float size) {
     row.place_right(right, styled_button_width("閉じる", size), button_height(size));
     if (styled_button("閉じる", ButtonKind::Secondary, size).clicked) show_about = false;
 }
@@ -71,7 +71,7 @@ void about_close_button(RowLine& row, float right, float size, bool& show_about)
 void about_close_row(const Appearance& appearance, bool& show_about, float size) {
     const float left = ImGui::GetCursorScreenPos().x;
     RowLine row = RowLine::here(appearance, button_height(size), ImGui::GetStyle().ItemSpacing.x);
-    about_close_button(row, left + contents_width, size, show_about);
+    about_close_button(show_about, row, left + contents_width, size);
     row.finish(left, contents_width);
 }
 

@@ -35,7 +35,7 @@ void blank_filter_column_list(const Header& header, std::size_t& choice, float s
     }
 }
 
-void blank_filter_buttons(RowLine& row, float right, float size, std::vector<Action>& actions) {
+void blank_filter_buttons(std::vector<Action>& actions, RowLine& row, float right, float size) {
     const float apply_w = styled_button_width("適用", size);
     row.place_right(right, apply_w, button_height(size));
     if (styled_button("適用", ButtonKind::Primary, size).clicked)
@@ -51,7 +51,7 @@ void blank_filter_button_row(const Appearance& appearance, std::vector<Action>& 
                              float size) {
     const float left = ImGui::GetCursorScreenPos().x;
     RowLine row = RowLine::here(appearance, button_height(size), ImGui::GetStyle().ItemSpacing.x);
-    blank_filter_buttons(row, left + contents_width, size, actions);
+    blank_filter_buttons(actions, row, left + contents_width, size);
     row.finish(left, contents_width);
 }
 

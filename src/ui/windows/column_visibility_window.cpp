@@ -10,7 +10,7 @@ namespace mireldon {
 
 namespace {
 
-void column_apply_button(RowLine& row, float right, float size, std::vector<Action>& actions) {
+void column_apply_button(std::vector<Action>& actions, RowLine& row, float right, float size) {
     row.place_right(right, styled_button_width("適用", size), button_height(size));
     if (styled_button("適用", ButtonKind::Primary, size).clicked)
         actions.push_back(Action::ApplyColumns);
@@ -29,7 +29,7 @@ void column_visibility_top_row(const Appearance& appearance, std::vector<bool>& 
         column_checks.assign(column_checks.size(), all_set);
     row.advance();
     // The rest of the row, right to left.
-    column_apply_button(row, left + width, size, actions);
+    column_apply_button(actions, row, left + width, size);
     row.finish(left, width);
 }
 
