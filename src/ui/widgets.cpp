@@ -6,7 +6,6 @@
 #include <cfloat>
 
 #include "ui/appearance.h"
-#include "ui/buttons.h"
 #include "ui/palette.h"
 #include "ui/text_wrap.h"
 #include "ui/trace.h"

@@ -16,8 +16,6 @@
 
 namespace mireldon {
 
-struct Response;
-
 // A label at the cursor; with `wrap_width` > 0 it wraps onto further lines at that width.
 // Returns its rectangle through the toolkit's last-item rectangle.
 void label(std::string_view text, float size, ImU32 color, float wrap_width = 0.0f);
