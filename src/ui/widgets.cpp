@@ -8,6 +8,7 @@
 #include "ui/appearance.h"
 #include "ui/buttons.h"
 #include "ui/palette.h"
+#include "ui/text_field.h"
 #include "ui/text_wrap.h"
 #include "ui/trace.h"
 
@@ -153,23 +154,11 @@ void RowLine::finish(float left, float width) const {
     ImGui::Dummy(ImVec2(width, height));
 }
 
-namespace {
-
-int resize_string(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
-
-}  // namespace
-
 bool string_field(const char* id, std::string& text, ImVec2 box, ImVec2 padding) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, padding);
+    TextFieldState field{&text, false};
     ImGui::InputTextEx(id, nullptr, text.data(), static_cast<int>(text.capacity()) + 1, box,
-                       ImGuiInputTextFlags_CallbackResize, resize_string, &text);
+                       ImGuiInputTextFlags_CallbackResize, text_field_callback, &field);
     ImGui::PopStyleVar();
     text_field_outline();
     return ImGui::IsItemDeactivated();

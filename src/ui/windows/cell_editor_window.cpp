@@ -10,6 +10,7 @@
 #include "ui/buttons.h"
 #include "ui/windows/dialogs.h"
 #include "ui/palette.h"
+#include "ui/text_field.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
 
@@ -34,15 +35,6 @@ constexpr const char* text_area_id = "##cell_editor_text";
 ImFont* text_font() { return proportional_font() ? proportional_font() : ImGui::GetFont(); }
 
 void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
-
-int resize_callback(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
 
 // The button row's width: save, cancel and, when shown, preview, 8 apart.
 float button_row_width(float s, bool preview) {
@@ -108,8 +100,9 @@ void cell_editor_text_area(CellEdit& edit, float s, float height) {
         ImGui::SetKeyboardFocusHere();
         edit.focus_pending = false;
     }
+    TextFieldState field{&edit.text, false};
     ImGui::InputTextMultiline(text_area_id, edit.text.data(), edit.text.capacity() + 1, size,
-                              ImGuiInputTextFlags_CallbackResize, resize_callback, &edit.text);
+                              ImGuiInputTextFlags_CallbackResize, text_field_callback, &field);
     trace::record("editor_text", edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), s,
                   palette::text_primary);
     ImGui::PopStyleColor(2);
