@@ -81,8 +81,7 @@ void second_bar(App& app, Ui& ui) {
     RowLine row = RowLine::here(metrics.h, ImGui::GetStyle().ItemSpacing.x);
     Ui scope = ui.nested();
     second_bar_contents(scope, row, s, metrics, app.font_size_text, app.actions);
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy(ImVec2(width, 4.0f + row.height + 4.0f));
+    take_box(origin, ImVec2(width, 4.0f + row.height + 4.0f));
 }
 
 void second_bar_contents(Ui& ui, RowLine& row, float s, const SecondBarMetrics& metrics,

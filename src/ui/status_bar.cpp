@@ -85,8 +85,7 @@ void status_bar(const App& app) {
     StatusRow row{origin.y + 4.0f, text_styles().interact_min_height, origin.x, origin.x + width};
     status_line(app, row, small);
     // The band's height: 4 above, the row, 4 below.
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy(ImVec2(width, 4.0f + row.height + 4.0f));
+    take_box(origin, ImVec2(width, 4.0f + row.height + 4.0f));
 }
 
 }  // namespace mireldon

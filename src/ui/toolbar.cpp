@@ -103,8 +103,7 @@ void group_frame(float size, const Body& body) {
     draw->AddRect(start, end, palette::line_gray, 8.0f, 0, 1.0f);
     draw->ChannelsMerge();
     // The group takes its whole frame in the row.
-    ImGui::SetCursorScreenPos(start);
-    ImGui::Dummy(ImVec2(end.x - start.x, h));
+    take_box(start, ImVec2(end.x - start.x, h));
     current_row.advance();
 }
 
@@ -155,8 +154,7 @@ void toolbar_band(App& app, Ui& ui) {
     Ui frame = ui.nested();
     toolbar_row(size, app, frame);
     ImGui::EndGroup();
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy(ImVec2(width, band_h));
+    take_box(origin, ImVec2(width, band_h));
 }
 
 void toolbar_row(float size, App& app, Ui& ui) {

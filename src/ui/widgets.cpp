@@ -144,14 +144,20 @@ float styled_button_width(std::string_view text, float size) {
     return text_size(text, std::max(size, 12.0f)).x + 2.0f * styled_button_padding(size);
 }
 
+void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
+
+void take_box(ImVec2 min, ImVec2 size) {
+    ImGui::SetCursorScreenPos(min);
+    ImGui::Dummy(size);
+}
+
 RowLine RowLine::here(float min_height, float gap) {
     ImVec2 p = ImGui::GetCursorScreenPos();
     return RowLine{p.y, std::max(min_height, text_styles().interact_min_height), p.x, gap};
 }
 
 void RowLine::finish(float left, float width) const {
-    ImGui::SetCursorScreenPos(ImVec2(left, top));
-    ImGui::Dummy(ImVec2(width, height));
+    take_box(ImVec2(left, top), ImVec2(width, height));
 }
 
 bool string_field(const char* id, std::string& text, ImVec2 box, ImVec2 padding) {

@@ -1,5 +1,6 @@
 // Small widgets the bands and dialogs share: labels at a size and colour, check boxes
-// whose label is shown exactly as given, a row whose items stand on one centre line,
+// whose label is shown exactly as given, the spaces between items, a row whose items
+// stand on one centre line,
 // the string field behind the text inputs, and the program's look for the toolkit's
 // ordinary widgets where the toolkit has one colour for every state (an idle fill of
 // control_gray, an accent_blue outline while hovered or open, a pressed_blue fill and
@@ -41,6 +42,22 @@ InkBox text_ink(std::string_view text);
 // the face's line is taller than the em that sizes a button, so the toolkit's own
 // placement from the top of the line sits the ink low and cuts it.
 void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color);
+
+// `h` of space at the cursor as an empty item, so that the item spacing follows it too.
+void space(float h);
+// The cursor goes back to `min` and the box of `size` there takes its place in the layout
+// as one item: for what was drawn or placed by hand, so that its whole extent counts.
+void take_box(ImVec2 min, ImVec2 size);
+
+// Within its scope the spaces between items are exact: the toolkit's vertical item spacing
+// is not added. Items on one line stay `x` apart (by default as the style has it).
+struct ExactSpacing {
+    ExactSpacing() : ExactSpacing(ImGui::GetStyle().ItemSpacing.x) {}
+    explicit ExactSpacing(float x) { ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(x, 0.0f)); }
+    ~ExactSpacing() { ImGui::PopStyleVar(); }
+    ExactSpacing(const ExactSpacing&) = delete;
+    ExactSpacing& operator=(const ExactSpacing&) = delete;
+};
 
 // The width a styled_button with `text` takes at base size `size`.
 float styled_button_width(std::string_view text, float size);

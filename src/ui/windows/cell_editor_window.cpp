@@ -34,8 +34,6 @@ constexpr const char* text_area_id = "##cell_editor_text";
 
 ImFont* text_font() { return proportional_font() ? proportional_font() : ImGui::GetFont(); }
 
-void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
-
 // The button row's width: save, cancel and, when shown, preview, 8 apart.
 float button_row_width(float s, bool preview) {
     float w =
@@ -77,8 +75,7 @@ void editor_note_label(std::string_view hint, float s, float box_height) {
     wrapped_text(hint, width, palette::text_secondary);
     ImGui::PopFont();
     const ImVec2 text_max = ImGui::GetItemRectMax();
-    ImGui::SetCursorScreenPos(pos);
-    ImGui::Dummy(ImVec2(width, box_height));
+    take_box(pos, ImVec2(width, box_height));
     ImGui::EndGroup();
     trace::record("label", hint, pos, text_max, s, palette::text_secondary);
 }
@@ -125,8 +122,7 @@ void cell_editor_buttons(Ui& ui, float s, std::vector<Action>& actions, bool htm
     add(save_label, ButtonKind::Primary, Action::CommitEditorEdit);
     add(cancel_label, ButtonKind::Secondary, Action::CancelEditorEdit);
     if (html || url) add(preview_label, ButtonKind::Secondary, Action::PreviewEdit);
-    ImGui::SetCursorScreenPos(ImVec2(right - ImGui::GetContentRegionAvail().x, top));
-    ImGui::Dummy(ImVec2(0.0f, height));
+    take_box(ImVec2(right - ImGui::GetContentRegionAvail().x, top), ImVec2(0.0f, height));
 }
 
 void cell_editor_body(App& app, Ui& ui, bool html, bool url) {
@@ -182,11 +178,9 @@ void cell_editor_window(App& app) {
         trace::record("window", "セル内容を編集", ImGui::GetWindowPos(),
                       ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
                              ImGui::GetWindowPos().y + ImGui::GetWindowSize().y));
-        // Spaces between the parts are exact.
-        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(button_gap, 0.0f));
+        ExactSpacing exact(button_gap);  // the parts stand exactly as laid out
         Ui ui = Ui::from_style();
         cell_editor_body(app, ui, html, url);
-        ImGui::PopStyleVar();
     }
     ImGui::End();
 }

@@ -22,8 +22,6 @@ constexpr float contents_width = 440.0f;
 constexpr float max_contents_height = 360.0f;
 constexpr const char* query_field_id = "##search_query";
 
-void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
-
 // Whether this window is the one the user works in: the floating window that took the
 // focus last. The main window's bands never come to the front and do not count, so a click
 // into the font-size field leaves it so; a click into another window ends it.
@@ -138,8 +136,7 @@ void reset_search_state(App& app) {
 }
 
 void search_dialog_body(Ui& ui, float font_size, float field_height, App& app) {
-    // Exact spaces between the items: the toolkit's item spacing is not added.
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+    ExactSpacing exact;
     ImGui::BeginGroup();
     ImGui::Dummy(ImVec2(contents_width, 0.0f));
     ImGui::PushItemWidth(contents_width);
@@ -157,7 +154,6 @@ void search_dialog_body(Ui& ui, float font_size, float field_height, App& app) {
         app.actions.push_back(app.navigating_hits ? Action::FindNext : Action::FindFirst);
     ImGui::PopItemWidth();
     ImGui::EndGroup();
-    ImGui::PopStyleVar();
 }
 
 void search_button_row(Ui& ui, float font_size, bool& show_search, std::vector<Action>& actions,
@@ -168,8 +164,7 @@ void search_button_row(Ui& ui, float font_size, bool& show_search, std::vector<A
     Ui rtl = ui.nested();
     float right = start.x + contents_width;
     search_dialog_controls(rtl, right, start.y, font_size, show_search, actions, has_hits);
-    ImGui::SetCursorScreenPos(start);
-    ImGui::Dummy(ImVec2(contents_width, height));
+    take_box(start, ImVec2(contents_width, height));
 }
 
 void search_dialog_controls(Ui& ui, float& right, float top, float font_size, bool& show_search,
