@@ -53,7 +53,9 @@ void take_box(ImVec2 min, ImVec2 size);
 // is not added. Items on one line stay `x` apart (by default as the style has it).
 struct ExactSpacing {
     ExactSpacing() : ExactSpacing(ImGui::GetStyle().ItemSpacing.x) {}
-    explicit ExactSpacing(float x) { ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(x, 0.0f)); }
+    explicit ExactSpacing(float x) {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(x, 0.0f));
+    }
     ~ExactSpacing() { ImGui::PopStyleVar(); }
     ExactSpacing(const ExactSpacing&) = delete;
     ExactSpacing& operator=(const ExactSpacing&) = delete;

@@ -8,11 +8,11 @@
 #include "detect/text_kind.h"
 #include "ui/appearance.h"
 #include "ui/buttons.h"
-#include "ui/windows/dialogs.h"
 #include "ui/palette.h"
 #include "ui/text_field.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
+#include "ui/windows/dialogs.h"
 
 namespace mireldon {
 
