@@ -20,7 +20,6 @@ namespace {
 constexpr std::size_t preview_limit = 256;
 constexpr float text_indent = 8.0f;
 constexpr float text_allowance_margin = 12.0f;
-constexpr const char* ellipsis = "\xE2\x80\xA6";
 
 ImFont* grid_font() { return proportional_font() ? proportional_font() : ImGui::GetFont(); }
 

@@ -93,7 +93,7 @@ std::string header_label(std::string_view text) {
     std::size_t characters = 0;
     for (std::size_t i = 0; i < line.size(); i += decode_utf8(line, i).size) ++characters;
     std::string label = cell_preview_text(line, header_preview_limit);
-    if (end != std::string_view::npos || characters > header_preview_limit) label += "\xE2\x80\xA6";
+    if (end != std::string_view::npos || characters > header_preview_limit) label += ellipsis;
     return label;
 }
 
@@ -223,7 +223,7 @@ void header_cell(ImVec2 min, ImVec2 max, const Header& header, std::size_t colum
     static std::vector<float> prefixes;
     measure_grid_prefixes(label, size, prefixes);
     const float full = prefixes.back();
-    const float mark = measure_grid_text("\xE2\x80\xA6", size);
+    const float mark = measure_grid_text(ellipsis, size);
     const std::string shown =
         fit_with_ellipsis(label, max.x - min.x - label_indent, prefixes, mark);
     grid_label("header", shown,
