@@ -64,14 +64,14 @@ Response draw_button(std::string_view text, float label_size, Look look, ImVec2 
 }  // namespace
 
 float styled_button_padding(float size) {
-    float label = std::max(size, 12.0f);
+    float label = std::max(size, min_label_size);
     return std::min(20.0f, std::max(6.0f, 0.5f * label));
 }
 
 float button_height(float size) { return std::max(size + 14.0f, 28.0f); }
 
 Response styled_button(Ui& ui, std::string_view text, ButtonKind kind, float size) {
-    float label_size = std::max(size, 12.0f);
+    float label_size = std::max(size, min_label_size);
     ui.button_padding_x = styled_button_padding(size);
     auto k = static_cast<std::size_t>(kind);
     Response r = draw_button(text, label_size, Look{kind_fill[k], kind_text[k], kind_outline[k]},
@@ -82,7 +82,7 @@ Response styled_button(Ui& ui, std::string_view text, ButtonKind kind, float siz
 
 Response soft_button(Ui& ui, std::string_view text, float size) {
     float width = ImGui::GetContentRegionAvail().x;
-    Response r = draw_button(text, std::max(size, 12.0f),
+    Response r = draw_button(text, std::max(size, min_label_size),
                              Look{palette::band_fill, palette::text_primary, palette::line_gray},
                              ImVec2(width, button_height(size)), ui.button_padding_x);
     if (r.hovered || r.clicked) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

@@ -141,7 +141,7 @@ void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color) {
 }
 
 float styled_button_width(std::string_view text, float size) {
-    return text_size(text, std::max(size, 12.0f)).x + 2.0f * styled_button_padding(size);
+    return text_size(text, std::max(size, min_label_size)).x + 2.0f * styled_button_padding(size);
 }
 
 void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
