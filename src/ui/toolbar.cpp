@@ -99,7 +99,7 @@ void group_frame(float size, const Body& body) {
     ImGui::EndGroup();
     ImVec2 end(ImGui::GetItemRectMax().x + margin_x, start.y + h);
     draw->ChannelsSetCurrent(0);
-    draw->AddRectFilled(start, end, palette::rgb(255, 255, 255, 180), 8.0f);
+    draw->AddRectFilled(start, end, palette::group_fill, 8.0f);
     draw->AddRect(start, end, palette::line_gray, 8.0f, 0, 1.0f);
     draw->ChannelsMerge();
     // The group takes its whole frame in the row.
