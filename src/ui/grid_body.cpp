@@ -12,6 +12,7 @@
 #include "ui/palette.h"
 #include "ui/text_field.h"
 #include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
@@ -54,8 +55,7 @@ void outline(const CellBox& box, ImU32 color) {
 // focus, an Escape or Enter press of this frame ends the edit.
 void in_grid_editor(App& app, CellEdit& edit, const CellBox& box) {
     const bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape, false);
-    const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) ||
-                       ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
+    const bool enter = enter_pressed(false);
 
     const float size = text_styles().body;
     const ImVec2 margin(6.0f, 2.0f);

@@ -106,8 +106,7 @@ void second_bar_contents(Ui& ui, RowLine& row, float s, const SecondBarMetrics& 
     row.advance();
 
     // Enter anywhere (any modifiers, repeats too) or the field's lost focus.
-    const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, true) ||
-                       ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, true);
+    const bool enter = enter_pressed(true);
     if (enter || lost_focus) {
         if (std::fabs(font_size_from_text(font_size_text, s) - s) > 0.001f)
             actions.push_back(Action::ApplyFontSize);

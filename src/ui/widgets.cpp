@@ -160,6 +160,11 @@ void RowLine::finish(float left, float width) const {
     take_box(ImVec2(left, top), ImVec2(width, height));
 }
 
+bool enter_pressed(bool repeat) {
+    return ImGui::IsKeyPressed(ImGuiKey_Enter, repeat) ||
+           ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, repeat);
+}
+
 bool string_field(const char* id, std::string& text, ImVec2 box, ImVec2 padding) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, padding);
     TextFieldState field{&text, false};

@@ -93,6 +93,10 @@ struct RowLine {
 // inside the frame. Returns true when the field lost the keyboard focus in this frame.
 bool string_field(const char* id, std::string& text, ImVec2 box, ImVec2 padding);
 
+// Whether Enter or the keypad's Enter went down in this frame; with `repeat`, a key held
+// down counts again at the toolkit's repeat rate.
+bool enter_pressed(bool repeat);
+
 // A toolkit button in the idle widget look (the small "−" and "+" buttons).
 bool control_button(const char* label);
 

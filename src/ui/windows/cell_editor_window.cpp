@@ -166,8 +166,7 @@ void cell_editor_window(App& app) {
     if (!app.editor_edit) return;
     // Looked at before anything is drawn, whichever widget holds the focus; the field
     // never sees these keys.
-    const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) ||
-                       ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
+    const bool enter = enter_pressed(false);
     if (ImGui::GetIO().KeyCtrl && enter) {
         app.actions.push_back(Action::CommitEditorEdit);
         return;
