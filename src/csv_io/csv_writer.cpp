@@ -540,7 +540,10 @@ class ParallelRows {
 // Converting threads: one a core, as the writing thread mostly waits for the disk. A few
 // dozen buffers at most stay in memory, whatever the number of cores.
 unsigned maker_threads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 12u); }
-std::size_t ring_slots(unsigned threads) { return std::min<std::size_t>(2 * threads + 2, 20); }
+std::size_t ring_slots(unsigned threads) {
+    constexpr std::size_t most_slots = 20;
+    return std::min<std::size_t>(2 * threads + 2, most_slots);
+}
 
 }  // namespace
 

@@ -289,9 +289,10 @@ std::string backup_key(const fs::path& file, bool in_cache) {
     if (ec) whole = fs::absolute(file, ec).lexically_normal();
     std::uint64_t hash = 14695981039346656037u;  // FNV-1a
     for (unsigned char c : whole.native()) hash = (hash ^ c) * 1099511628211u;
-    char hex[17];
+    constexpr std::size_t hash_digits = 16;
+    char hex[hash_digits + 1];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return name_prefix(name, kBackupNameRoom - 17) + "." + hex;
+    return name_prefix(name, kBackupNameRoom - (1 + hash_digits)) + "." + hex;
 }
 
 std::string backup_name(const std::string& key, int number) {

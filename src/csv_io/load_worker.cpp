@@ -30,6 +30,14 @@ namespace {
 
 constexpr std::size_t kChunk = 65536;
 
+// The progress bar's steps: the start, the reading (which fills read_share of the bar
+// after the start), the text decoded, the records parsed, the end.
+constexpr float progress_start = 0.05f;
+constexpr float progress_read_share = 0.7f;
+constexpr float progress_decoded = 0.82f;
+constexpr float progress_parsed = 0.95f;
+constexpr float progress_end = 1.0f;
+
 // The system's own wording, as the user would see it from any other program.
 std::string os_error_text(int err) {
     return std::generic_category().message(err) + " (os error " + std::to_string(err) + ")";
@@ -46,7 +54,7 @@ void send_done(LoadSender& tx, LoadResult result) {
 // In 32-bit floats, so the values are the same on every machine.
 float read_progress(std::uint64_t read, std::uint64_t size) {
     float done = static_cast<float>(read) / static_cast<float>(size);
-    return std::min(done * 0.7f, 0.7f) + 0.05f;
+    return std::min(done * progress_read_share, progress_read_share) + progress_start;
 }
 
 class FileHandle {
@@ -252,7 +260,7 @@ void load_from_bytes(LoadSender& tx, std::filesystem::path path, BigBuffer bytes
                 last_failure = std::string(standard_name(candidate)) + " のデコードに失敗しました";
                 continue;
             }
-            send_progress(tx, 0.82f);
+            send_progress(tx, progress_decoded);
 
             std::shared_ptr<BigBuffer> holder;
             std::span<char> text;
@@ -280,14 +288,14 @@ void load_from_bytes(LoadSender& tx, std::filesystem::path path, BigBuffer bytes
             }
             // The decoder's own copy holds the text now: let the file's bytes go.
             if (holder != input) input.reset();
-            send_progress(tx, 0.95f);
+            send_progress(tx, progress_parsed);
             LoadedDocument doc;
             doc.path = std::move(path);
             doc.header = std::move(table.header);
             doc.rows = std::move(table.rows);
             doc.encoding = candidate;
             doc.utf8_bom = utf8_bom && candidate == FileEncoding::Utf8;
-            send_progress(tx, 1.0f);
+            send_progress(tx, progress_end);
             send_done(tx, std::move(doc));
             return;
         }
@@ -302,7 +310,7 @@ void load_worker(LoadSender tx, std::filesystem::path path) {
 }
 
 void load_worker_with(LoadSender tx, std::filesystem::path path, const LoadOptions& options) {
-    send_progress(tx, 0.05f);
+    send_progress(tx, progress_start);
     BigBuffer bytes;
     Parallelism parallel;
     try {
