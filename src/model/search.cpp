@@ -21,14 +21,14 @@ namespace mireldon {
 
 namespace {
 
-constexpr std::array<unsigned char, 256> kFold = [] {
+constexpr std::array<unsigned char, 256> fold_table = [] {
     std::array<unsigned char, 256> t{};
     for (int b = 0; b < 256; ++b)
         t[b] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
     return t;
 }();
 
-unsigned char fold(char c) { return kFold[static_cast<unsigned char>(c)]; }
+unsigned char fold(char c) { return fold_table[static_cast<unsigned char>(c)]; }
 
 bool is_small_ascii_letter(char32_t c) { return c >= 'a' && c <= 'z'; }
 
@@ -122,7 +122,7 @@ class FoldedFinder {
     int find(std::string_view hay) {
         if (hay.size() < shortest_ || needles_.empty()) return -1;
 #if defined(__SSE2__)
-        if (longest_ <= kLongestInBlocks) {
+        if (longest_ <= longest_in_blocks) {
             switch (needles_.size()) {
                 case 1:
                     return find_blocks<1>(hay);
@@ -171,8 +171,8 @@ class FoldedFinder {
 
     // The copied end of a text: fewer than longest + 15 bytes, and the loads of the blocks
     // that start in it reach up to longest + 15 bytes further.
-    static constexpr std::size_t kLongestInBlocks = 48;
-    static constexpr std::size_t kTailBytes = 2 * kLongestInBlocks + 32;
+    static constexpr std::size_t longest_in_blocks = 48;
+    static constexpr std::size_t tail_bytes = 2 * longest_in_blocks + 32;
 
     // The 16 places from `at` of `hay`, whose bytes `block` holds (the text itself or the
     // copy of its end, which may hold stale bytes after the text's end).
@@ -208,7 +208,7 @@ class FoldedFinder {
         // Every load of these blocks lies inside the text.
         while (i + longest_ + 15 <= size) {
             // Long stretches without a candidate go 32 bytes at a time where the processor can.
-            if (wide_ && i + longest_ + kWideFrom <= size) {
+            if (wide_ && i + longest_ + wide_from <= size) {
                 i = skip_quiet_wide(h, i, size - longest_ + 1, wide_probes_.data(), K);
                 if (i + longest_ + 15 > size) break;
             }
@@ -222,12 +222,12 @@ class FoldedFinder {
         return -1;
     }
 
-    static constexpr std::size_t kWideFrom = 128;
+    static constexpr std::size_t wide_from = 128;
 
     std::array<Probe, 4> probes_{};
     std::array<WideProbe, 4> wide_probes_{};
     bool wide_ = false;
-    std::array<char, kTailBytes> tail_{};
+    std::array<char, tail_bytes> tail_{};
 #endif
     std::vector<std::string> needles_;
     std::size_t longest_ = 0, shortest_ = 0;
@@ -371,8 +371,8 @@ class CellMatcher {
 constexpr std::size_t cache_line_bytes = 64;
 
 // Below this many cells per thread, starting threads costs more than it saves.
-constexpr std::size_t kCellsPerThread = 100000;
-constexpr std::size_t kMaxThreads = 16;
+constexpr std::size_t cells_per_thread = 100000;
+constexpr std::size_t max_threads = 16;
 constexpr std::size_t ranges_per_thread = 8;
 
 // The found cells of rows [first, last): bit (i - first) * width + p for row i and
@@ -459,7 +459,7 @@ std::string search_needle(std::string_view query) { return lower_case_full(trim(
 
 std::size_t search_threads(std::size_t cells) {
     const std::size_t cores = machine_threads();
-    return std::clamp<std::size_t>(cells / kCellsPerThread, 1, std::min(cores, kMaxThreads));
+    return std::clamp<std::size_t>(cells / cells_per_thread, 1, std::min(cores, max_threads));
 }
 
 std::vector<SearchHit> find_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
@@ -506,13 +506,13 @@ std::vector<SearchHit> refine_hits(const Rows& rows, const std::vector<std::size
         };
         // The hits lie scattered over the table: fetch the place of a cell well ahead,
         // and the start of its text a little ahead, so that the processor need not wait.
-        constexpr std::size_t kPlaceAhead = 64, kTextAhead = 24;
+        constexpr std::size_t place_ahead = 64, text_ahead = 24;
         for (std::size_t i = range.first; i < range.last; ++i) {
-            if (valid(i + kPlaceAhead)) {
-                const SearchHit& a = earlier[i + kPlaceAhead];
+            if (valid(i + place_ahead)) {
+                const SearchHit& a = earlier[i + place_ahead];
                 rows[a.row].prefetch_cell_place(column_order[a.col]);
             }
-            if (valid(i + kTextAhead)) __builtin_prefetch(cell(earlier[i + kTextAhead]).data());
+            if (valid(i + text_ahead)) __builtin_prefetch(cell(earlier[i + text_ahead]).data());
             if (!valid(i)) continue;
             if (m.matches(cell(earlier[i]))) {
                 range.bits[(i - range.first) / 64] |= std::uint64_t{1} << ((i - range.first) % 64);
