@@ -30,12 +30,12 @@
 #include <vector>
 
 #include "app/app.h"
-#include "ui/app_update.h"
 #include "app/document.h"
 #include "bench_document.h"
 #include "bench_util.h"
 #include "model/shown_rows.h"
 #include "support/frame_driver.h"
+#include "ui/app_update.h"
 #include "ui/status_bar.h"
 #include "ui/trace.h"
 
@@ -61,7 +61,7 @@ double timed_frame(test::FrameDriver& driver, App& app) {
     driver.frame([&] {
         trace::enabled = false;
         app.repaint_after.reset();
-        app_update(app);
+        app_update(app, driver.appearance());
     });
     return thread_cpu_seconds() - start;
 }

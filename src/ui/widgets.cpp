@@ -6,7 +6,6 @@
 #include <cfloat>
 
 #include "ui/appearance.h"
-#include "ui/buttons.h"
 #include "ui/palette.h"
 #include "ui/text_wrap.h"
 #include "ui/trace.h"
@@ -106,6 +105,14 @@ bool check_box(const char* id, std::string_view text, bool& value, float size) {
     return toggled;
 }
 
+namespace {
+
+// The box `text` inks when drawn at the origin in the current font and size (the line's
+// box when nothing in it is visible).
+struct InkBox {
+    ImVec2 min, max;
+};
+
 InkBox text_ink(std::string_view text) {
     ImFontBaked* baked = ImGui::GetFontBaked();
     const float scale = ImGui::GetFontSize() / baked->Size;
@@ -131,6 +138,8 @@ InkBox text_ink(std::string_view text) {
     return ink;
 }
 
+}  // namespace
+
 void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color) {
     const InkBox ink = text_ink(text);
     // Whole pixels, as the toolkit draws text.
@@ -139,13 +148,9 @@ void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color) {
     ImGui::GetWindowDrawList()->AddText(pos, color, text.data(), text.data() + text.size());
 }
 
-float styled_button_width(std::string_view text, float size) {
-    return text_size(text, std::max(size, 12.0f)).x + 2.0f * styled_button_padding(size);
-}
-
-RowLine RowLine::here(float min_height, float gap) {
+RowLine RowLine::here(const Appearance& appearance, float min_height, float gap) {
     ImVec2 p = ImGui::GetCursorScreenPos();
-    return RowLine{p.y, std::max(min_height, text_styles().interact_min_height), p.x, gap};
+    return RowLine{p.y, std::max(min_height, appearance.text.interact_min_height), p.x, gap};
 }
 
 void RowLine::finish(float left, float width) const {
@@ -223,7 +228,8 @@ bool control_button(const char* label) {
 }
 
 bool begin_combo_box(const char* label, const char* preview, ImGuiComboFlags flags) {
-    const ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(label));  // as the toolkit names it
+    const ImGuiID popup =
+        ImHashStr("##ComboPopup", 0, ImGui::GetID(label));  // as the toolkit names it
     const bool was_open = ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None);
     const bool pressed = held(label);
     push_control_colours(pressed);
