@@ -6,6 +6,10 @@
 
 namespace mireldon {
 
+namespace {
+constexpr float toast_shown_seconds = 2.5f;
+}  // namespace
+
 void note_table_change(App& app) { ++app.table_generation; }
 
 App create_app(const std::vector<std::string>& args, const std::optional<std::string>& env_open,
@@ -25,7 +29,7 @@ void request_repaint_after(App& app, double seconds) {
 
 void show_toast(App& app, std::string text) {
     app.toast_text = std::move(text);
-    app.toast_seconds = 2.5f;
+    app.toast_seconds = toast_shown_seconds;
 }
 
 }  // namespace mireldon
