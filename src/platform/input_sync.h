@@ -21,4 +21,10 @@ struct InputNow {
 // without a current toolkit context.
 void sync_input_after_block(const InputNow& now);
 
+// Keeps this frame's presses of `key` from every later reader but `owner`, whatever widget
+// has the focus.
+void lock_key_this_frame(ImGuiKey key, ImGuiID owner);
+// An identity for an owner of keys, from its name alone (not from the current window).
+ImGuiID key_owner_id(const char* name);
+
 }  // namespace mireldon::platform

@@ -1,7 +1,5 @@
 #include "ui/app_update.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -12,10 +10,11 @@
 #include "ui/appearance.h"
 #include "ui/bands.h"
 #include "ui/central_view.h"
-#include "ui/windows/dialogs.h"
 #include "ui/palette.h"
 #include "ui/panels.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
+#include "ui/windows/dialogs.h"
 
 namespace mireldon {
 
@@ -53,7 +52,7 @@ void request_hover_frames(App& app) {
     // Long enough for the slowest delay to pass and its tooltip to size itself.
     const float settled = style.HoverStationaryDelay +
                           std::max(style.HoverDelayShort, style.HoverDelayNormal) + 0.1f;
-    if (ImGui::GetCurrentContext()->MouseStationaryTimer < settled)
+    if (toolkit::mouse_stationary_seconds() < settled)
         request_repaint_after(app, hover_frame_interval);
 }
 

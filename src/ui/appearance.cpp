@@ -7,11 +7,11 @@
 #include <memory>
 
 #include <ft2build.h>
-#include <imgui_internal.h>
 #include FT_FREETYPE_H
 
 #include "platform/platform.h"
 #include "ui/palette.h"
+#include "ui/toolkit_ext.h"
 
 namespace mireldon {
 
@@ -75,7 +75,7 @@ ImFont* build_family(ImFontAtlas* atlas, const FontDefinitions& defs,
         ImFontConfig cfg;
         cfg.MergeMode = font != nullptr;
         cfg.SizePixels = reference * ratio / first_ratio;
-        ImFormatString(cfg.Name, IM_ARRAYSIZE(cfg.Name), "%s", name.c_str());
+        std::snprintf(cfg.Name, IM_ARRAYSIZE(cfg.Name), "%s", name.c_str());
         ImFont* added = nullptr;
         if (name == toolkit_default_font) {
             added = atlas->AddFontDefault(&cfg);
@@ -220,7 +220,7 @@ FontDefinitions collect_system_fonts() {
 }
 
 const TextStyles& text_styles() { return current_styles; }
-float toolkit_font_size(float size) { return IM_ROUND(size * em_to_toolkit); }
+float toolkit_font_size(float size) { return toolkit::round_pixel(size * em_to_toolkit); }
 ImFont* proportional_font() { return proportional; }
 ImFont* monospace_font() { return monospace; }
 ImGuiContext* ui_context_handle() { return kept_context.load(); }
@@ -255,7 +255,7 @@ void apply_font_size(float size) {
     style.ItemSpacing = ImVec2(8.0f, 6.0f);
     style.FramePadding = ImVec2(12.0f, 6.0f);
     // Inside a frame the toolkit takes a new base size only at the next frame.
-    if (!ctx->WithinFrameScope) style.FontSizeBase = t.body;
+    if (!toolkit::frame_in_progress(ctx)) style.FontSizeBase = t.body;
     style._NextFrameFontSizeBase = t.body;
     ImGui::GetStyle() = style;
     current_styles = t;

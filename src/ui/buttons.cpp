@@ -1,7 +1,5 @@
 #include "ui/buttons.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <string>
 
@@ -47,7 +45,7 @@ Response draw_button(std::string_view text, float label_size, Look look, ImVec2 
     Response r;
     // The toolkit draws the frame only; the label's ink is centred on it afterwards.
     // Not aligned to the line's text baseline: rows place their buttons themselves.
-    r.clicked = ImGui::ButtonEx(("##" + label).c_str(), size, ImGuiButtonFlags_None);
+    r.clicked = ImGui::Button(("##" + label).c_str(), size);
     if (ImGui::IsItemVisible())
         centred_label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), label,
                       ImGui::GetColorU32(ImGuiCol_Text));

@@ -1,7 +1,5 @@
 #include "ui/grid_body.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <string>
 
@@ -11,6 +9,7 @@
 #include "ui/grid_widths.h"
 #include "ui/palette.h"
 #include "ui/text_field.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -80,8 +79,8 @@ void in_grid_editor(App& app, CellEdit& edit, const CellBox& box) {
     // Only the focus request puts the cursor at the end: it activates the field through
     // the toolkit's navigation some frames later. A click places it where it was made.
     const ImGuiID field_id = ImGui::GetID(label);
-    TextFieldState field{&edit.text, ImGui::GetActiveID() != field_id &&
-                                         ImGui::GetCurrentContext()->NavActivateId == field_id};
+    TextFieldState field{&edit.text,
+                         toolkit::active_id() != field_id && toolkit::activated_by_nav(field_id)};
     ImGui::InputText(label, edit.text.data(), edit.text.capacity() + 1,
                      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways,
                      text_field_callback, &field);
@@ -106,8 +105,7 @@ void grid_label(std::string_view kind, std::string_view text, ImVec2 pos, float 
                 float text_width, float ideal_width) {
     ImGui::GetWindowDrawList()->AddText(grid_font(), toolkit_font_size(size), pos, color, text.data(),
                                         text.data() + text.size());
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, pos.x + ideal_width);
+    toolkit::grow_content_width(pos.x + ideal_width);
     trace::record(kind, text, pos, ImVec2(pos.x + text_width, pos.y + toolkit_font_size(size)), size,
                   color);
 }
@@ -148,11 +146,9 @@ void table_cell_text(ImVec2 min, ImVec2 max, bool selected, std::string_view tex
 void table_body_rows(App& app, const std::vector<std::size_t>& shown,
                      const std::vector<std::size_t>& visible, const GridColumnWindow& columns,
                      float row_height, const GridPointerInput& input) {
-    ImGuiTable* table = ImGui::GetCurrentTable();
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
     // The body's visible part: below the fixed header row, inside the scroll area.
-    const float view_top = table->OuterRect.Min.y + grid_header_height(app.font_size);
-    const float view_bottom = window->InnerClipRect.Max.y;
+    const float view_top = toolkit::table_top() + grid_header_height(app.font_size);
+    const float view_bottom = toolkit::window_clip_bottom();
 
     LaidOutRow laid;  // reused for every row: its cell list keeps its storage
     laid.cells.reserve(columns.count);
@@ -161,7 +157,7 @@ void table_body_rows(App& app, const std::vector<std::size_t>& shown,
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             ImGui::TableNextRow(ImGuiTableRowFlags_None, row_height);
-            const float top = table->RowPosY1;
+            const float top = toolkit::table_row_top();
             // The clipper also keeps the row of a focused field laid out; a row out of
             // view is not drawn, so an editor scrolled away is neither shown nor ended.
             if (top + row_height <= view_top || top >= view_bottom) continue;

@@ -43,6 +43,7 @@ float band(const char* id, float y, ImVec2 pivot, bool line_at_bottom,
     body(ui);
     ImVec2 pos = ImGui::GetWindowPos();
     ImVec2 size = ImGui::GetWindowSize();
+    trace::record(trace::kind::panel, id, pos, pos + size);
     // The band's last pixel row at its lower edge, its first one at its upper edge.
     float line_y = line_at_bottom ? pos.y + size.y - 1.0f : pos.y;
     ImGui::GetWindowDrawList()->PushClipRectFullScreen();

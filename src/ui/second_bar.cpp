@@ -1,7 +1,5 @@
 #include "ui/second_bar.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -29,7 +27,7 @@ bool step_button(Ui& ui, RowLine& row, const char* sign, float s, float h) {
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ui.button_padding_x, 0.0f));
-    const bool clicked = ImGui::ButtonEx((std::string("##") + sign).c_str(), size);
+    const bool clicked = ImGui::Button((std::string("##") + sign).c_str(), size);
     centred_label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), sign,
                   ImGui::GetColorU32(ImGuiCol_Text));
     const bool active = ImGui::IsItemActive(), hovered = ImGui::IsItemHovered();

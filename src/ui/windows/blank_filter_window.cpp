@@ -1,14 +1,14 @@
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <string>
 
 #include "ui/buttons.h"
-#include "ui/windows/dialog_frame.h"
-#include "ui/windows/dialogs.h"
 #include "ui/palette.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
+#include "ui/windows/dialog_frame.h"
+#include "ui/windows/dialogs.h"
 
 namespace mireldon {
 
@@ -22,7 +22,7 @@ void blank_filter_column_list(const Header& header, std::size_t& choice, float s
         const std::string& name = header[i];
         const float width = std::max(text_size(name, size).x, 1.0f);
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Selectable("##entry", i == choice, ImGuiSelectableFlags_SpanAvailWidth,
+        if (ImGui::Selectable("##entry", i == choice, toolkit::selectable_span_avail_width,
                               ImVec2(width, 0.0f)) &&
             i != choice)
             choice = i;
@@ -64,7 +64,7 @@ void blank_filter_body(Ui& ui, float size, const Header& header, std::size_t& bl
     std::size_t working = blank_filter_choice;
     ImGui::PushFont(nullptr, size);
     ImGui::SetNextItemWidth(360.0f);
-    if (begin_combo_box("##blank_filter_column", "", ImGuiComboFlags_CustomPreview)) {
+    if (begin_combo_box("##blank_filter_column", "", toolkit::combo_custom_preview)) {
         blank_filter_column_list(header, working, size);
         ImGui::EndCombo();
     }
@@ -72,9 +72,9 @@ void blank_filter_body(Ui& ui, float size, const Header& header, std::size_t& bl
     const std::string shown = working < header.size() ? header[working] : std::string();
     trace::record("combo", shown, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
                   palette::text_primary);
-    if (ImGui::BeginComboPreview()) {
+    if (toolkit::begin_combo_preview()) {
         ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
-        ImGui::EndComboPreview();
+        toolkit::end_combo_preview();
     }
     ImGui::PopFont();
     blank_filter_choice = working;

@@ -1,17 +1,16 @@
 #include "ui/windows/cell_editor_window.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <string>
 
 #include "detect/text_kind.h"
 #include "ui/appearance.h"
 #include "ui/buttons.h"
-#include "ui/windows/dialogs.h"
 #include "ui/palette.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
+#include "ui/windows/dialogs.h"
 
 namespace mireldon {
 
@@ -102,7 +101,7 @@ void cell_editor_text_area(CellEdit& edit, float s, float height) {
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::white);
     // Hovered as in the last frame: the outline is drawn before the field looks at the pointer.
-    const bool hovered = GImGui->HoveredIdPreviousFrame == id;
+    const bool hovered = toolkit::hovered_id_last_frame() == id;
     ImGui::PushStyleColor(ImGuiCol_Border, hovered ? palette::accent_blue : palette::line_gray);
     if (edit.focus_pending) {
         ImGui::SetKeyboardFocusHere();
@@ -172,8 +171,8 @@ void cell_editor_window(App& app) {
     const float buttons =
         std::min(button_row_width(app.font_size, html || url) + 32.0f, main->Size.x - 40.0f);
     // Never so low that the hint's lines leave the field less than its room.
-    const ImGuiWindow* shown = ImGui::FindWindowByName(window_title);
-    const float inner = (shown ? shown->Size.x : z.width) - 32.0f;
+    const std::optional<ImVec2> shown = toolkit::window_size(window_title);
+    const float inner = (shown ? shown->x : z.width) - 32.0f;
     const float hint_box =
         hint_box_height(hint_for(html, url), app.font_size, inner, z.hint_height);
     const ImVec2 min_size(std::max(400.0f, buttons), z.min_height - z.hint_height + hint_box);
