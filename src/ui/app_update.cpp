@@ -73,7 +73,8 @@ void draw_toast(App& app) {
     draw->AddRectFilled(min, ImVec2(min.x + box.x, min.y + box.y), palette::toast_fill, 10.0f);
     draw->AddText(font, toolkit_font_size(app.font_size), ImVec2(min.x + 14.0f, min.y + 10.0f), palette::white,
                   text.c_str());
-    trace::record("toast", text, min, ImVec2(min.x + box.x, min.y + box.y), app.font_size, palette::white);
+    trace::record(trace::kind::toast, text, min, ImVec2(min.x + box.x, min.y + box.y),
+                  app.font_size, palette::white);
     request_repaint_after(app, 0.060);
 }
 

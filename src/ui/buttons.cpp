@@ -55,7 +55,7 @@ Response draw_button(std::string_view text, float label_size, Look look, ImVec2 
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(5);
     ImGui::PopFont();
-    trace::record("button", text, r.min, r.max, label_size, look.text);
+    trace::record(trace::kind::button, text, r.min, r.max, label_size, look.text);
     return r;
 }
 
@@ -120,7 +120,7 @@ Response maker_site_link(std::string_view label, float size, ImU32 color) {
     float y = pos.y + text_size.y - 1.0f;
     horizontal_hairline(draw, pos.x, pos.x + text_size.x, y, color);
     ImGui::PopFont();
-    trace::record("link", text, r.min, r.max, size, color);
+    trace::record(trace::kind::link, text, r.min, r.max, size, color);
     if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (r.clicked) platform::open_url(maker_site_url());
     return r;

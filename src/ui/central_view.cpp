@@ -29,7 +29,8 @@ struct CenteredColumn {
         center(ImGui::CalcTextSize(t.c_str()).x);
         ImGui::PushStyleColor(ImGuiCol_Text, color);
         ImGui::TextUnformatted(t.c_str());
-        trace::record("label", t, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size, color);
+        trace::record(trace::kind::label, t, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
+                      color);
         ImGui::PopStyleColor();
         ImGui::PopFont();
     }
@@ -93,7 +94,8 @@ void loading_placeholder(float progress, Ui&) {
     col.center(360.0f);
     float fraction = std::clamp(progress, 0.0f, 1.0f);
     ImGui::ProgressBar(fraction, ImVec2(360.0f, 0.0f), "");
-    trace::record("progress", std::to_string(fraction), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    trace::record(trace::kind::progress, std::to_string(fraction), ImGui::GetItemRectMin(),
+                  ImGui::GetItemRectMax());
 }
 
 }  // namespace mireldon

@@ -36,7 +36,7 @@ CellBox current_cell(float row_top, float row_height) {
 
 void fill(const CellBox& box, ImU32 color) {
     ImGui::GetWindowDrawList()->AddRectFilled(box.min, box.max, color);
-    trace::record("fill", "", box.min, box.max, 0.0f, color);
+    trace::record(trace::kind::fill, "", box.min, box.max, 0.0f, color);
 }
 
 // Inset 1 point, radius 2, a 2-point stroke inside that rectangle. The toolkit strokes
@@ -45,7 +45,7 @@ void outline(const CellBox& box, ImU32 color) {
     const ImVec2 min(box.min.x + 1.0f, box.min.y + 1.0f), max(box.max.x - 1.0f, box.max.y - 1.0f);
     ImGui::GetWindowDrawList()->AddRect(ImVec2(min.x + 0.5f, min.y + 0.5f),
                                         ImVec2(max.x - 0.5f, max.y - 0.5f), color, 2.0f, 0, 2.0f);
-    trace::record("outline", "", min, max, 2.0f, color);
+    trace::record(trace::kind::outline, "", min, max, 2.0f, color);
 }
 
 // The single-line field over the whole cell width; Escape cancels, Enter (any modifiers)
@@ -85,8 +85,8 @@ void in_grid_editor(App& app, CellEdit& edit, const CellBox& box) {
                      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways,
                      text_field_callback, &field);
     const bool lost_focus = ImGui::IsItemDeactivated();
-    trace::record("editor", edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
-                  palette::text_primary);
+    trace::record(trace::kind::editor, edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                  size, palette::text_primary);
     ImGui::PopID();
     ImGui::PopID();
     ImGui::PopStyleColor(2);
@@ -115,8 +115,8 @@ void row_number_cell(ImVec2 min, ImVec2 max, bool selected, std::size_t row) {
     const std::string number = std::to_string(row + 2);
     const ImVec2 pos(min.x + text_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f);
     const float width = measure_grid_text(number, size);
-    grid_label("rownum", number, pos, size, selected ? palette::white : palette::text_secondary,
-               width, width);
+    grid_label(trace::kind::rownum, number, pos, size,
+               selected ? palette::white : palette::text_secondary, width, width);
 }
 
 void fitted_grid_label(std::string_view kind, std::string_view text, ImVec2 min, ImVec2 max,
@@ -139,8 +139,8 @@ void table_cell_text(ImVec2 min, ImVec2 max, bool selected, std::string_view tex
                      float font_size) {
     const ImU32 color = selected ? palette::white : palette::text_primary;
     const std::string preview = cell_preview_text(text, preview_limit);
-    fitted_grid_label("cell", preview, min, max, max.x - min.x - text_allowance_margin, font_size,
-                      color);
+    fitted_grid_label(trace::kind::cell, preview, min, max, max.x - min.x - text_allowance_margin,
+                      font_size, color);
 }
 
 void table_body_rows(App& app, const std::vector<std::size_t>& shown,

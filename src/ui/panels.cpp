@@ -72,7 +72,8 @@ void central_panel(const PanelLayout& layout, const char* id, const std::functio
     push_panel_style(ImVec2(8.0f, 8.0f));
     ImGui::Begin(id, nullptr, panel_flags);
     pop_panel_style();
-    trace::record("panel", id, ImGui::GetWindowPos(), ImGui::GetWindowPos() + ImGui::GetWindowSize());
+    trace::record(trace::kind::panel, id, ImGui::GetWindowPos(),
+                  ImGui::GetWindowPos() + ImGui::GetWindowSize());
     Ui ui = Ui::from_style();
     body(ui);
     ImGui::End();

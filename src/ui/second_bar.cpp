@@ -39,7 +39,7 @@ bool step_button(Ui& ui, RowLine& row, const char* sign, float s, float h) {
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
     ImGui::PopFont();
-    trace::record("button", sign, min, max, s, palette::text_primary);
+    trace::record(trace::kind::button, sign, min, max, s, palette::text_primary);
     row.advance();
     return clicked;
 }
@@ -99,8 +99,8 @@ void second_bar_contents(Ui& ui, RowLine& row, float s, const SecondBarMetrics& 
     row.place(h);
     const bool lost_focus =
         string_field("##font_size", font_size_text, ImVec2(w, h), ImVec2(margin_x, m));
-    trace::record("field", font_size_text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), s,
-                  palette::text_primary);
+    trace::record(trace::kind::field, font_size_text, ImGui::GetItemRectMin(),
+                  ImGui::GetItemRectMax(), s, palette::text_primary);
     ImGui::PopFont();
     row.advance();
 

@@ -204,7 +204,7 @@ void table_header_row(const Header& header, const std::vector<std::size_t>& visi
         const ImVec2 min(left, top),
             max(left + ImGui::GetContentRegionAvail().x, top + header_height);
         ImGui::GetWindowDrawList()->AddRectFilled(min, max, palette::control_gray);
-        trace::record("header_fill", "", min, max, 0.0f, palette::control_gray);
+        trace::record(trace::kind::header_fill, "", min, max, 0.0f, palette::control_gray);
         return std::pair{min, max};
     };
     if (auto box = cell(0)) row_number_header_cell(box->first, box->second);
@@ -216,8 +216,10 @@ void table_header_row(const Header& header, const std::vector<std::size_t>& visi
 void row_number_header_cell(ImVec2 min, ImVec2 max) {
     const float size = header_text_size();
     const float width = measure_grid_text("#", size);
-    grid_label("header", "#", ImVec2(min.x + label_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f),
-               size, palette::text_secondary, width, width);
+    grid_label(
+        trace::kind::header, "#",
+        ImVec2(min.x + label_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f),
+        size, palette::text_secondary, width, width);
 }
 
 void header_cell(ImVec2 min, ImVec2 max, const Header& header, std::size_t column) {
@@ -229,9 +231,10 @@ void header_cell(ImVec2 min, ImVec2 max, const Header& header, std::size_t colum
     const float mark = measure_grid_text("\xE2\x80\xA6", size);
     const std::string shown =
         fit_with_ellipsis(label, max.x - min.x - label_indent, prefixes, mark);
-    grid_label("header", shown,
-               ImVec2(min.x + label_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f),
-               size, palette::text_primary, measure_grid_text(shown, size), full);
+    grid_label(
+        trace::kind::header, shown,
+        ImVec2(min.x + label_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f),
+        size, palette::text_primary, measure_grid_text(shown, size), full);
 }
 
 void table_body_scope(App& app, const std::vector<std::size_t>& shown,
@@ -253,7 +256,8 @@ void no_columns_message(ImVec2 min, ImVec2 max) {
     ImGui::GetWindowDrawList()->AddText(
         proportional_font() ? proportional_font() : ImGui::GetFont(), toolkit_font_size(size), pos,
         palette::text_secondary, text);
-    trace::record("label", text, pos, ImVec2(pos.x + width, pos.y + toolkit_font_size(size)), size,
+    trace::record(trace::kind::label, text, pos,
+                  ImVec2(pos.x + width, pos.y + toolkit_font_size(size)), size,
                   palette::text_secondary);
 }
 

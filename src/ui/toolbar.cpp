@@ -190,7 +190,7 @@ void toolbar_contents(float size, App& app, Ui& row) {
     if (help.hovered) {
         ImGui::SetItemTooltip("Mireldon について");
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
-            trace::record("tooltip", "Mireldon について", help.min, help.max);
+            trace::record(trace::kind::tooltip, "Mireldon について", help.min, help.max);
     }
     if (help.clicked) app.actions.push_back(Action::ShowAbout);
     ImGui::PopStyleVar();

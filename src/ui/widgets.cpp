@@ -23,7 +23,8 @@ void label(std::string_view text, float size, ImU32 color, float wrap_width) {
         ImGui::PopStyleColor();
     }
     ImGui::PopFont();
-    trace::record("label", text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size, color);
+    trace::record(trace::kind::label, text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
+                  color);
 }
 
 std::vector<TextLine> wrap_lines(std::string_view text, float width) {

@@ -30,7 +30,7 @@ void blank_filter_column_list(const Header& header, std::size_t& choice, float s
         // The chosen entry's text in the selection stroke, white on the accent fill.
         const ImU32 color = i == choice ? palette::white : palette::text_primary;
         ImGui::GetWindowDrawList()->AddText(min, color, name.data(), name.data() + name.size());
-        trace::record("entry", name, min, ImGui::GetItemRectMax(), size, color);
+        trace::record(trace::kind::entry, name, min, ImGui::GetItemRectMax(), size, color);
         ImGui::PopID();
     }
 }
@@ -70,7 +70,7 @@ void blank_filter_body(Ui& ui, float size, const Header& header, std::size_t& bl
     }
     // The shown text is drawn as is; a choice beyond the last column shows nothing.
     const std::string shown = working < header.size() ? header[working] : std::string();
-    trace::record("combo", shown, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
+    trace::record(trace::kind::combo, shown, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
                   palette::text_primary);
     if (toolkit::begin_combo_preview()) {
         ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());

@@ -87,7 +87,7 @@ void editor_note_label(std::string_view hint, float s, float box_height) {
     ImGui::SetCursorScreenPos(pos);
     ImGui::Dummy(ImVec2(width, box_height));
     ImGui::EndGroup();
-    trace::record("label", hint, pos, text_max, s, palette::text_secondary);
+    trace::record(trace::kind::label, hint, pos, text_max, s, palette::text_secondary);
 }
 
 void cell_editor_text_area(CellEdit& edit, float s, float height) {
@@ -109,8 +109,8 @@ void cell_editor_text_area(CellEdit& edit, float s, float height) {
     }
     ImGui::InputTextMultiline(text_area_id, edit.text.data(), edit.text.capacity() + 1, size,
                               ImGuiInputTextFlags_CallbackResize, resize_callback, &edit.text);
-    trace::record("editor_text", edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), s,
-                  palette::text_primary);
+    trace::record(trace::kind::editor_text, edit.text, ImGui::GetItemRectMin(),
+                  ImGui::GetItemRectMax(), s, palette::text_primary);
     ImGui::PopStyleColor(2);
     ImGui::PopStyleVar(3);
     ImGui::PopFont();
@@ -185,7 +185,7 @@ void cell_editor_window(App& app) {
         ImGui::Begin(window_title, nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove);
     ImGui::PopStyleVar(2);
     if (open) {
-        trace::record("window", "セル内容を編集", ImGui::GetWindowPos(),
+        trace::record(trace::kind::window, "セル内容を編集", ImGui::GetWindowPos(),
                       ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
                              ImGui::GetWindowPos().y + ImGui::GetWindowSize().y));
         // Spaces between the parts are exact.

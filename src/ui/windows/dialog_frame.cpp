@@ -19,7 +19,7 @@ void dialog_window(const char* title, bool& shown, ImGuiWindowFlags flags,
     ImGui::PopFont();
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
-    trace::record("window", title, pos, ImVec2(pos.x + size.x, pos.y + size.y),
+    trace::record(trace::kind::window, title, pos, ImVec2(pos.x + size.x, pos.y + size.y),
                   text_styles().heading);
     Ui ui = Ui::from_style();
     body(ui);

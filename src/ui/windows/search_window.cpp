@@ -73,8 +73,8 @@ bool query_field(App& app, float font_size, float field_height) {
                      text_field_callback, &field);
     toolkit::set_current_window_flags(flags);
     text_field_outline();
-    trace::record("field", app.search_query, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
-                  font_size, palette::text_primary);
+    trace::record(trace::kind::field, app.search_query, ImGui::GetItemRectMin(),
+                  ImGui::GetItemRectMax(), font_size, palette::text_primary);
     ImGui::PopStyleVar();
     ImGui::PopFont();
     // Asked for in every frame: whatever took the focus gives it back by the next frame.
@@ -112,7 +112,7 @@ void search_window(App& app) {
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::PopFont();
     if (shown) {
-        trace::record("window", "行を検索", ImGui::GetWindowPos(),
+        trace::record(trace::kind::window, "行を検索", ImGui::GetWindowPos(),
                       ImGui::GetWindowPos() + ImGui::GetWindowSize());
         Ui ui = Ui::from_style();
         search_dialog_body(ui, font_size, field_height, app);
