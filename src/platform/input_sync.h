@@ -1,7 +1,8 @@
 // After a blocking call (a native dialog or message box) the window has had no input
 // for a while: what it had queued was aimed at the window as it was before, and
 // buttons and keys may have been let go meanwhile. This brings the toolkit's input in
-// line with the real state of the pointer and the keys.
+// line with the real state of the pointer and the keys. It also holds the key lock the
+// shortcuts need, one of the toolkit's internals: app may use this room, not the interface's.
 #pragma once
 #include <imgui.h>
 

@@ -12,7 +12,7 @@ namespace mireldon::toolkit {
 constexpr ImGuiComboFlags combo_custom_preview = 1 << 20;
 constexpr ImGuiSelectableFlags selectable_span_avail_width = 1 << 24;
 
-// The toolkit's own rounding to whole pixels (halves up, towards zero below).
+// The toolkit's own rounding to whole pixels: v + 0.5 cut towards zero.
 inline float round_pixel(float v) { return static_cast<float>(static_cast<int>(v + 0.5f)); }
 
 struct Box {
