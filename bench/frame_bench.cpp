@@ -61,7 +61,7 @@ double timed_frame(test::FrameDriver& driver, App& app) {
     driver.frame([&] {
         trace::enabled = false;
         app.repaint_after.reset();
-        app_update(app);
+        app_update(app, driver.appearance());
     });
     return thread_cpu_seconds() - start;
 }

@@ -16,7 +16,6 @@
 #include "platform/platform.h"
 #include "ui/app_update.h"
 #include "ui/appearance.h"
-#include "ui/toolkit_ext.h"
 
 namespace mireldon {
 
@@ -185,7 +184,9 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     ImGui::GetPlatformIO().Platform_GetClipboardTextFn = toolkit_clipboard_text;
     ImGui::GetPlatformIO().Platform_SetClipboardTextFn = set_toolkit_clipboard_text;
 
-    setup_appearance(context);
+    // Kept until the context goes: its atlas borrows the font bytes.
+    Appearance appearance;
+    setup_appearance(appearance, context);
     App app = create();
 
     bool running = true;
@@ -236,7 +237,7 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         app.repaint_after.reset();
-        app_update(app);
+        app_update(app, appearance);
         ImGui::Render();
         int fw, fh;
         SDL_GL_GetDrawableSize(window, &fw, &fh);

@@ -8,17 +8,58 @@
 #include "app/save.h"
 #include "app/shortcuts.h"
 #include "ui/appearance.h"
-#include "ui/bands.h"
 #include "ui/central_view.h"
 #include "ui/palette.h"
 #include "ui/panels.h"
+#include "ui/second_bar.h"
+#include "ui/status_bar.h"
+#include "ui/toolbar.h"
 #include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 #include "ui/windows/dialogs.h"
 
 namespace mireldon {
 
-void app_update(App& app) {
+namespace {
+
+// While the pointer rests over the window, frames until the hover delays have passed.
+void request_hover_frames(App& app) {
+    if (!ImGui::IsMousePosValid()) return;  // the pointer is away: wait for input
+    const ImGuiStyle& style = ImGui::GetStyle();
+    // Long enough for the slowest delay to pass and its tooltip to size itself.
+    const float settled =
+        style.HoverStationaryDelay + std::max(style.HoverDelayShort, style.HoverDelayNormal) + 0.1f;
+    if (toolkit::mouse_stationary_seconds() < settled)
+        request_repaint_after(app, hover_frame_interval);
+}
+
+// The transient message: counted down by the frame time, then drawn above everything.
+void draw_toast(App& app, const Appearance& appearance) {
+    if (!app.toast_text) return;
+    app.toast_seconds -= ImGui::GetIO().DeltaTime;
+    if (app.toast_seconds <= 0.0f) {
+        app.toast_text.reset();
+        return;
+    }
+    ImFont* font = proportional_font(appearance);
+    const float font_size = toolkit_font_size(appearance, app.font_size);
+    const std::string& text = *app.toast_text;
+    ImVec2 text_size = font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, text.c_str());
+    ImVec2 box(text_size.x + 28.0f, text_size.y + 20.0f);
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImVec2 min(vp->Pos.x + (vp->Size.x - box.x) * 0.5f, vp->Pos.y + vp->Size.y - box.y - 32.0f);
+    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    draw->AddRectFilled(min, ImVec2(min.x + box.x, min.y + box.y), palette::toast_fill, 10.0f);
+    draw->AddText(font, font_size, ImVec2(min.x + 14.0f, min.y + 10.0f), palette::white,
+                  text.c_str());
+    trace::record(trace::kind::toast, text, min, ImVec2(min.x + box.x, min.y + box.y),
+                  app.font_size, palette::white);
+    request_repaint_after(app, 0.060);
+}
+
+}  // namespace
+
+void app_update(App& app, Appearance& appearance) {
     // What the last frame held back, now that it is on the screen.
     save_held_target(app);
     show_held_load_failure(app);
@@ -26,56 +67,24 @@ void app_update(App& app) {
     handle_shortcuts(app);
 
     PanelLayout layout;
-    top_panel(layout, "##toolbar_panel", [&](Ui& ui) { toolbar_panel_body(app, ui); });
-    top_panel(layout, "##second_bar_panel", [&](Ui& ui) { second_bar_panel_body(app, ui); });
-    bottom_panel(layout, "##status_panel", [&](Ui& ui) { status_panel_body(app, ui); });
-    central_panel(layout, "##central_panel", [&](Ui& ui) { central_panel_body(app, ui); });
+    top_panel(layout, "##toolbar_panel", [&] { toolbar_panel_body(app, appearance); });
+    top_panel(layout, "##second_bar_panel", [&] { second_bar_panel_body(app, appearance); });
+    bottom_panel(layout, "##status_panel", [&] { status_panel_body(app, appearance); });
+    central_panel(layout, "##central_panel", [&] { central_panel_body(app, appearance); });
 
-    about_window(app);
-    column_visibility_window(app);
-    blank_filter_window(app);
-    search_window(app);
-    cell_editor_window(app);
+    about_window(app, appearance);
+    column_visibility_window(app, appearance);
+    blank_filter_window(app, appearance);
+    search_window(app, appearance);
+    cell_editor_window(app, appearance);
 
     std::vector<Action> actions = std::move(app.actions);
     app.actions.clear();
     for (Action a : actions) handle_action(app, a);
-    if (std::exchange(app.font_size_changed, false)) apply_font_size(app.font_size);
+    if (std::exchange(app.font_size_changed, false)) apply_font_size(appearance, app.font_size);
 
-    draw_toast(app);
+    draw_toast(app, appearance);
     request_hover_frames(app);
-}
-
-void request_hover_frames(App& app) {
-    if (!ImGui::IsMousePosValid()) return;  // the pointer is away: wait for input
-    const ImGuiStyle& style = ImGui::GetStyle();
-    // Long enough for the slowest delay to pass and its tooltip to size itself.
-    const float settled = style.HoverStationaryDelay +
-                          std::max(style.HoverDelayShort, style.HoverDelayNormal) + 0.1f;
-    if (toolkit::mouse_stationary_seconds() < settled)
-        request_repaint_after(app, hover_frame_interval);
-}
-
-void draw_toast(App& app) {
-    if (!app.toast_text) return;
-    app.toast_seconds -= ImGui::GetIO().DeltaTime;
-    if (app.toast_seconds <= 0.0f) {
-        app.toast_text.reset();
-        return;
-    }
-    ImFont* font = proportional_font() ? proportional_font() : ImGui::GetFont();
-    const std::string& text = *app.toast_text;
-    ImVec2 text_size = font->CalcTextSizeA(toolkit_font_size(app.font_size), FLT_MAX, 0.0f, text.c_str());
-    ImVec2 box(text_size.x + 28.0f, text_size.y + 20.0f);
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImVec2 min(vp->Pos.x + (vp->Size.x - box.x) * 0.5f, vp->Pos.y + vp->Size.y - box.y - 32.0f);
-    ImDrawList* draw = ImGui::GetForegroundDrawList();
-    draw->AddRectFilled(min, ImVec2(min.x + box.x, min.y + box.y), palette::toast_fill, 10.0f);
-    draw->AddText(font, toolkit_font_size(app.font_size), ImVec2(min.x + 14.0f, min.y + 10.0f), palette::white,
-                  text.c_str());
-    trace::record(trace::kind::toast, text, min, ImVec2(min.x + box.x, min.y + box.y),
-                  app.font_size, palette::white);
-    request_repaint_after(app, 0.060);
 }
 
 }  // namespace mireldon

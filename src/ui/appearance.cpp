@@ -1,10 +1,8 @@
 #include "ui/appearance.h"
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,16 +14,6 @@
 namespace mireldon {
 
 namespace {
-
-std::atomic<ImGuiContext*> kept_context{nullptr};
-TextStyles current_styles;
-ImFont* proportional = nullptr;
-ImFont* monospace = nullptr;
-// The atlas only borrows the bytes: one file serves both families.
-std::unique_ptr<FontDefinitions> installed_fonts;
-// The toolkit sizes a font by its ascender-to-descender height; a size here is the em.
-// Every font size goes to the toolkit multiplied by the primary face's height in ems.
-float em_to_toolkit = 1.0f;
 
 std::optional<std::vector<char>> read_whole_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -83,30 +71,32 @@ ImFont* build_family(ImFontAtlas* atlas, const FontDefinitions& defs,
             cfg.FontDataOwnedByAtlas = false;
             cfg.FontNo = static_cast<ImU32>(d->face_index);
             added = atlas->AddFontFromMemoryTTF(const_cast<char*>(d->bytes.data()),
-                                                static_cast<int>(d->bytes.size()),
-                                                cfg.SizePixels, &cfg);
+                                                static_cast<int>(d->bytes.size()), cfg.SizePixels,
+                                                &cfg);
         }
         if (!font) font = added;
     }
     return font;
 }
 
-void install_fonts(FontDefinitions defs) {
+// One file serves both families; every font size goes to the toolkit multiplied by the
+// primary face's height in ems.
+void install_fonts(Appearance& a, FontDefinitions defs) {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     atlas->Clear();
-    installed_fonts = std::make_unique<FontDefinitions>(std::move(defs));
+    a.fonts = std::move(defs);
     // The proportional family's first face sets the scale of every size.
-    em_to_toolkit = 1.0f;
-    const auto& prop = installed_fonts->proportional;
+    a.em_to_toolkit = 1.0f;
+    const auto& prop = a.fonts.proportional;
     if (!prop.empty())
-        if (const FontData* d = find_font(*installed_fonts, prop.front()))
-            em_to_toolkit = face_height_in_ems(*d).value_or(1.0f);
-    proportional = build_family(atlas, *installed_fonts, prop, em_to_toolkit);
-    monospace = build_family(atlas, *installed_fonts, installed_fonts->monospace, em_to_toolkit);
-    if (!proportional) proportional = atlas->AddFontDefault();
-    if (!monospace) monospace = proportional;
-    ImGui::GetIO().FontDefault = proportional;
-    ImGui::GetStyle().FontScaleMain = em_to_toolkit;
+        if (const FontData* d = find_font(a.fonts, prop.front()))
+            a.em_to_toolkit = face_height_in_ems(*d).value_or(1.0f);
+    a.proportional = build_family(atlas, a.fonts, prop, a.em_to_toolkit);
+    a.monospace = build_family(atlas, a.fonts, a.fonts.monospace, a.em_to_toolkit);
+    if (!a.proportional) a.proportional = atlas->AddFontDefault();
+    if (!a.monospace) a.monospace = a.proportional;
+    ImGui::GetIO().FontDefault = a.proportional;
+    ImGui::GetStyle().FontScaleMain = a.em_to_toolkit;
 }
 
 // The light visuals with the program's palette. The toolkit has one border colour
@@ -219,19 +209,20 @@ FontDefinitions collect_system_fonts() {
     return defs;
 }
 
-const TextStyles& text_styles() { return current_styles; }
-float toolkit_font_size(float size) { return toolkit::round_pixel(size * em_to_toolkit); }
-ImFont* proportional_font() { return proportional; }
-ImFont* monospace_font() { return monospace; }
-ImGuiContext* ui_context_handle() { return kept_context.load(); }
+ImFont* proportional_font(const Appearance& appearance) {
+    return appearance.proportional ? appearance.proportional : ImGui::GetFont();
+}
 
-void setup_appearance(ImGuiContext* context) {
-    ImGuiContext* expected = nullptr;
-    kept_context.compare_exchange_strong(expected, context);
+float toolkit_font_size(const Appearance& appearance, float size) {
+    return toolkit::round_pixel(size * appearance.em_to_toolkit);
+}
+
+void setup_appearance(Appearance& appearance, ImGuiContext* context) {
+    appearance.context = context;
     ImGui::SetCurrentContext(context);
-    install_fonts(collect_system_fonts());
+    install_fonts(appearance, collect_system_fonts());
     apply_visuals(ImGui::GetStyle());
-    apply_font_size(13.0f);
+    apply_font_size(appearance, 13.0f);
     ImGuiIO& io = ImGui::GetIO();
     io.MouseDragThreshold = 10.0f;
     // The toolkit's own double-click distance is 6 pixels; the click distance serves both.
@@ -239,13 +230,13 @@ void setup_appearance(ImGuiContext* context) {
     io.MouseDoubleClickTime = 0.5f;
 }
 
-void apply_font_size(float size) {
-    ImGuiContext* ctx = ui_context_handle();
+void apply_font_size(Appearance& appearance, float size) {
+    ImGuiContext* ctx = appearance.context;
     if (!ctx) return;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(ctx);
     ImGuiStyle style = ImGui::GetStyle();
-    TextStyles t = current_styles;
+    TextStyles t = appearance.text;
     t.small = std::max(size - 2.0f, 8.0f);
     t.body = size;
     t.button = size;
@@ -258,16 +249,8 @@ void apply_font_size(float size) {
     if (!toolkit::frame_in_progress(ctx)) style.FontSizeBase = t.body;
     style._NextFrameFontSizeBase = t.body;
     ImGui::GetStyle() = style;
-    current_styles = t;
+    appearance.text = t;
     ImGui::SetCurrentContext(previous);
 }
-
-namespace detail {
-void forget_ui_context_for_tests() {
-    kept_context.store(nullptr);
-    current_styles = TextStyles{};
-    proportional = monospace = nullptr;
-}
-}  // namespace detail
 
 }  // namespace mireldon

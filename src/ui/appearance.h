@@ -25,6 +25,7 @@ struct FontDefinitions {
 // The toolkit's own font, which both families start from.
 inline constexpr const char* toolkit_default_font = "toolkit-default";
 
+// The font-list steps below are exported for the tests of how the lists are built.
 FontDefinitions default_font_definitions();
 
 // Registers `data` as "ext-{counter}" (then counter + 1): the front of the proportional
@@ -37,28 +38,35 @@ struct TextStyles {
     float interact_min_height = 34;
 };
 
-// Read by every widget that draws text in a named style.
-const TextStyles& text_styles();
-ImFont* proportional_font();
+// The program's look in one toolkit context: its fonts (and the font data the atlas
+// borrows), the text styles and the factor from an em size to the toolkit's font size.
+struct Appearance {
+    ImGuiContext* context = nullptr;  // the context styled; null before setup_appearance
+    TextStyles text;
+    ImFont* proportional = nullptr;
+    ImFont* monospace = nullptr;
+    // The toolkit sizes a font by its ascender-to-descender height; a size here is the em.
+    float em_to_toolkit = 1.0f;
+    FontDefinitions fonts;  // the atlas only borrows the bytes
+
+    Appearance() = default;
+    Appearance(const Appearance&) = delete;
+    Appearance& operator=(const Appearance&) = delete;
+};
+
+// The proportional font; the toolkit's current font before setup_appearance.
+ImFont* proportional_font(const Appearance& appearance);
 // The size to hand the toolkit where it takes a font size directly (draw lists, a font's
 // own measurement) for text of `size` points em; PushFont sizes are scaled by the style.
-float toolkit_font_size(float size);
-ImFont* monospace_font();
+float toolkit_font_size(const Appearance& appearance, float size);
 
-// Once at start-up: fonts, palette, text styles from 13, pointer settings.
-void setup_appearance(ImGuiContext* context);
+// Once at start-up: fonts, palette, text styles from 13, pointer settings of `context`.
+void setup_appearance(Appearance& appearance, ImGuiContext* context);
 // Derives text styles and spacing from `size`; does nothing before setup_appearance.
-void apply_font_size(float size);
-// The context kept by the first setup_appearance; null before it.
-ImGuiContext* ui_context_handle();
+void apply_font_size(Appearance& appearance, float size);
 
 // Reads font files of the platform's two lists into definitions (first readable
 // CJK face as the primary font, then every readable fall-back).
 FontDefinitions collect_system_fonts();
-
-namespace detail {
-// Headless tests create and destroy toolkit contexts; this forgets the kept one.
-void forget_ui_context_for_tests();
-}  // namespace detail
 
 }  // namespace mireldon

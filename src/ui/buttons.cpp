@@ -66,31 +66,34 @@ float styled_button_padding(float size) {
     return std::min(20.0f, std::max(6.0f, 0.5f * label));
 }
 
+float styled_button_width(std::string_view text, float size) {
+    return text_size(text, std::max(size, 12.0f)).x + 2.0f * styled_button_padding(size);
+}
+
 float button_height(float size) { return std::max(size + 14.0f, 28.0f); }
 
-Response styled_button(Ui& ui, std::string_view text, ButtonKind kind, float size) {
+Response styled_button(std::string_view text, ButtonKind kind, float size) {
     float label_size = std::max(size, 12.0f);
-    ui.button_padding_x = styled_button_padding(size);
     auto k = static_cast<std::size_t>(kind);
     Response r = draw_button(text, label_size, Look{kind_fill[k], kind_text[k], kind_outline[k]},
-                             ImVec2(0.0f, button_height(size)), ui.button_padding_x);
+                             ImVec2(0.0f, button_height(size)), styled_button_padding(size));
     if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     return r;
 }
 
-Response soft_button(Ui& ui, std::string_view text, float size) {
+Response soft_button(std::string_view text, float size) {
     float width = ImGui::GetContentRegionAvail().x;
     Response r = draw_button(text, std::max(size, 12.0f),
                              Look{palette::band_fill, palette::text_primary, palette::line_gray},
-                             ImVec2(width, button_height(size)), ui.button_padding_x);
+                             ImVec2(width, button_height(size)), ImGui::GetStyle().FramePadding.x);
     if (r.hovered || r.clicked) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     return r;
 }
 
-Response plain_button(Ui& ui, std::string_view text) {
+Response plain_button(std::string_view text, float padding_x) {
     std::string label(text);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                        ImVec2(ui.button_padding_x, ImGui::GetStyle().FramePadding.y));
+                        ImVec2(padding_x, ImGui::GetStyle().FramePadding.y));
     Response r;
     r.clicked = control_button(label.c_str());
     r.hovered = ImGui::IsItemHovered();

@@ -1,9 +1,9 @@
 // The shared buttons and the link to the maker's web site.
 #pragma once
+#include <imgui.h>
+
 #include <cstdint>
 #include <string_view>
-
-#include "ui/layout.h"
 
 namespace mireldon {
 
@@ -15,16 +15,19 @@ struct Response {
     ImVec2 min, max;
 };
 
-// The horizontal padding styled_button writes into its scope for a base size.
+// The horizontal padding inside a styled button for a base size.
 float styled_button_padding(float size);
+// The width a styled_button with `text` takes at base size `size`.
+float styled_button_width(std::string_view text, float size);
 // The height of a styled or soft button for a base size.
 float button_height(float size);
 
-Response styled_button(Ui& ui, std::string_view text, ButtonKind kind, float size);
-// The grey button that spans the whole available width.
-Response soft_button(Ui& ui, std::string_view text, float size);
-// A toolkit button with the scope's padding (the small "−" and "+" buttons).
-Response plain_button(Ui& ui, std::string_view text);
+Response styled_button(std::string_view text, ButtonKind kind, float size);
+// The grey button that spans the whole available width, with the style's padding.
+Response soft_button(std::string_view text, float size);
+// A toolkit button with `padding_x` on each side of its label (no caller in the program
+// today; its tests keep its measure).
+Response plain_button(std::string_view text, float padding_x);
 
 // The maker's site address and its host name (the link's label), build settings.
 std::string_view maker_site_url();

@@ -40,28 +40,15 @@ void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
 
 // Spaces between items are exact: the toolkit's item spacing is not added.
 struct ExactSpacing {
-    ExactSpacing() { ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f)); }
+    ExactSpacing() {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing,
+                            ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+    }
     ~ExactSpacing() { ImGui::PopStyleVar(); }
 };
 
-}  // namespace
-
-void central_panel_body(App& app, Ui& ui) {
-    if (app.loading)
-        show_loading_view(app.loading->progress, ui);
-    else if (app.header.empty())
-        show_welcome_view(ui);
-    else
-        show_table_view(app, ui);
-}
-
-void show_welcome_view(Ui& ui) {
+void welcome_view() {
     ExactSpacing exact;
-    Ui scope = ui.nested();
-    welcome_view(scope);
-}
-
-void welcome_view(Ui&) {
     CenteredColumn col = CenteredColumn::here();
     space(0.28f * ImGui::GetContentRegionAvail().y);
     col.label("Mireldon", 32.0f, palette::text_primary);
@@ -76,17 +63,14 @@ void welcome_view(Ui&) {
     ImGui::PopFont();
     maker_site_link(link, 14.0f, palette::text_secondary);
     space(14.0f);
-    col.label("上の「開く」からCSVファイルを選択できます。UTF-8 / UTF-8 BOM / CP932 / Shift-JIS を自動認識します。",
-              12.5f, palette::text_secondary);
+    col.label(
+        "上の「開く」からCSVファイルを選択できます。UTF-8 / UTF-8 BOM / CP932 / Shift-JIS "
+        "を自動認識します。",
+        12.5f, palette::text_secondary);
 }
 
-void show_loading_view(float progress, Ui& ui) {
+void loading_view(float progress) {
     ExactSpacing exact;
-    Ui scope = ui.nested();
-    loading_placeholder(progress, scope);
-}
-
-void loading_placeholder(float progress, Ui&) {
     CenteredColumn col = CenteredColumn::here();
     space(0.4f * ImGui::GetContentRegionAvail().y);
     col.label("読み込み中…", 18.0f, ImGui::GetColorU32(ImGuiCol_Text));
@@ -96,6 +80,17 @@ void loading_placeholder(float progress, Ui&) {
     ImGui::ProgressBar(fraction, ImVec2(360.0f, 0.0f), "");
     trace::record(trace::kind::progress, std::to_string(fraction), ImGui::GetItemRectMin(),
                   ImGui::GetItemRectMax());
+}
+
+}  // namespace
+
+void central_panel_body(App& app, const Appearance& appearance) {
+    if (app.loading)
+        loading_view(app.loading->progress);
+    else if (app.header.empty())
+        welcome_view();
+    else
+        show_table_view(app, appearance);
 }
 
 }  // namespace mireldon

@@ -21,8 +21,6 @@ constexpr float text_indent = 8.0f;
 constexpr float text_allowance_margin = 12.0f;
 constexpr const char* ellipsis = "\xE2\x80\xA6";
 
-ImFont* grid_font() { return proportional_font() ? proportional_font() : ImGui::GetFont(); }
-
 // The current cell of the table: its column's width, the row's top and height.
 struct CellBox {
     ImVec2 min, max;
@@ -52,14 +50,14 @@ void outline(const CellBox& box, ImU32 color) {
 // commits, and so does a lost keyboard focus. The keys are read from the frame's key
 // state before the field runs, without an owner test, so whichever widget holds the
 // focus, an Escape or Enter press of this frame ends the edit.
-void in_grid_editor(App& app, CellEdit& edit, const CellBox& box) {
+void in_grid_editor(App& app, const Appearance& appearance, CellEdit& edit, const CellBox& box) {
     const bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape, false);
     const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) ||
                        ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
 
-    const float size = text_styles().body;
+    const float size = appearance.text.body;
     const ImVec2 margin(6.0f, 2.0f);
-    ImGui::PushFont(grid_font(), size);
+    ImGui::PushFont(proportional_font(appearance), size);
     const float height = ImGui::GetFrameHeight();  // the text's line plus the margins
     ImGui::SetCursorScreenPos(
         ImVec2(box.min.x, box.min.y + (box.max.y - box.min.y - height) * 0.5f));
@@ -101,49 +99,62 @@ void in_grid_editor(App& app, CellEdit& edit, const CellBox& box) {
 
 }  // namespace
 
-void grid_label(std::string_view kind, std::string_view text, ImVec2 pos, float size, ImU32 color,
-                float text_width, float ideal_width) {
-    ImGui::GetWindowDrawList()->AddText(grid_font(), toolkit_font_size(size), pos, color, text.data(),
-                                        text.data() + text.size());
+void grid_label(const Appearance& appearance, std::string_view kind, std::string_view text,
+                ImVec2 pos, float size, ImU32 color, float text_width, float ideal_width) {
+    ImGui::GetWindowDrawList()->AddText(proportional_font(appearance),
+                                        toolkit_font_size(appearance, size), pos, color,
+                                        text.data(), text.data() + text.size());
     toolkit::grow_content_width(pos.x + ideal_width);
-    trace::record(kind, text, pos, ImVec2(pos.x + text_width, pos.y + toolkit_font_size(size)), size,
+    trace::record(kind, text, pos,
+                  ImVec2(pos.x + text_width, pos.y + toolkit_font_size(appearance, size)), size,
                   color);
 }
 
-void row_number_cell(ImVec2 min, ImVec2 max, bool selected, std::size_t row) {
-    const float size = text_styles().body;
+namespace {
+
+// The row number (data-row index + 2) in the body text style.
+void row_number_cell(const Appearance& appearance, ImVec2 min, ImVec2 max, bool selected,
+                     std::size_t row) {
+    const float size = appearance.text.body;
     const std::string number = std::to_string(row + 2);
-    const ImVec2 pos(min.x + text_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f);
-    const float width = measure_grid_text(number, size);
-    grid_label(trace::kind::rownum, number, pos, size,
+    const ImVec2 pos(min.x + text_indent,
+                     min.y + (max.y - min.y - toolkit_font_size(appearance, size)) * 0.5f);
+    const float width = measure_grid_text(appearance, number, size);
+    grid_label(appearance, trace::kind::rownum, number, pos, size,
                selected ? palette::white : palette::text_secondary, width, width);
 }
 
-void fitted_grid_label(std::string_view kind, std::string_view text, ImVec2 min, ImVec2 max,
-                       float allowance, float size, ImU32 color) {
-    // One pass gives the width of every prefix, so the shortening measures nothing more.
-    static std::vector<float> prefixes;
-    measure_grid_prefixes(text, size, prefixes);
-    const float full = prefixes.back();
-    const ImVec2 pos(min.x + text_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f);
-    if (full <= allowance) {
-        grid_label(kind, text, pos, size, color, full, full);
-        return;
-    }
-    const float mark = measure_grid_text(ellipsis, size);
-    const std::string shown = fit_with_ellipsis(text, allowance, prefixes, mark);
-    grid_label(kind, shown, pos, size, color, measure_grid_text(shown, size), full);
-}
-
-void table_cell_text(ImVec2 min, ImVec2 max, bool selected, std::string_view text,
-                     float font_size) {
+// A cell's one-line preview, shortened with "…" to the cell's width less 12 points;
+// `prefixes` is scratch room for the widths of its prefixes.
+void table_cell_text(const Appearance& appearance, std::vector<float>& prefixes, ImVec2 min,
+                     ImVec2 max, bool selected, std::string_view text, float font_size) {
     const ImU32 color = selected ? palette::white : palette::text_primary;
     const std::string preview = cell_preview_text(text, preview_limit);
-    fitted_grid_label(trace::kind::cell, preview, min, max, max.x - min.x - text_allowance_margin,
-                      font_size, color);
+    fitted_grid_label(appearance, prefixes, trace::kind::cell, preview, min, max,
+                      max.x - min.x - text_allowance_margin, font_size, color);
 }
 
-void table_body_rows(App& app, const std::vector<std::size_t>& shown,
+}  // namespace
+
+void fitted_grid_label(const Appearance& appearance, std::vector<float>& prefixes,
+                       std::string_view kind, std::string_view text, ImVec2 min, ImVec2 max,
+                       float allowance, float size, ImU32 color) {
+    // One pass gives the width of every prefix, so the shortening measures nothing more.
+    measure_grid_prefixes(appearance, text, size, prefixes);
+    const float full = prefixes.back();
+    const ImVec2 pos(min.x + text_indent,
+                     min.y + (max.y - min.y - toolkit_font_size(appearance, size)) * 0.5f);
+    if (full <= allowance) {
+        grid_label(appearance, kind, text, pos, size, color, full, full);
+        return;
+    }
+    const float mark = measure_grid_text(appearance, ellipsis, size);
+    const std::string shown = fit_with_ellipsis(text, allowance, prefixes, mark);
+    grid_label(appearance, kind, shown, pos, size, color,
+               measure_grid_text(appearance, shown, size), full);
+}
+
+void table_body_rows(App& app, const Appearance& appearance, const std::vector<std::size_t>& shown,
                      const std::vector<std::size_t>& visible, const GridColumnWindow& columns,
                      float row_height, const GridPointerInput& input) {
     // The body's visible part: below the fixed header row, inside the scroll area.
@@ -152,6 +163,7 @@ void table_body_rows(App& app, const std::vector<std::size_t>& shown,
 
     LaidOutRow laid;  // reused for every row: its cell list keeps its storage
     laid.cells.reserve(columns.count);
+    std::vector<float> prefixes;  // the cells' scratch room, kept through the frame
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(shown.size()), row_height);
     while (clipper.Step()) {
@@ -174,7 +186,7 @@ void table_body_rows(App& app, const std::vector<std::size_t>& shown,
             ImGui::TableSetColumnIndex(0);
             const CellBox number = current_cell(top, row_height);
             if (selected) fill(number, palette::accent_blue);
-            row_number_cell(number.min, number.max, selected, r);
+            row_number_cell(appearance, number.min, number.max, selected, r);
             laid.row_number_min = number.min;
             laid.row_number_max = number.max;
 
@@ -186,14 +198,15 @@ void table_body_rows(App& app, const std::vector<std::size_t>& shown,
                 if (app.current_hit && app.current_hit->row == r && app.current_hit->col == p)
                     outline(box, palette::search_hit_orange);
                 if (app.inline_edit && app.inline_edit->row == r && app.inline_edit->col == p) {
-                    in_grid_editor(app, *app.inline_edit, box);
+                    in_grid_editor(app, appearance, *app.inline_edit, box);
                 } else {
                     const std::string_view text = r < app.rows.size()
                                                       ? app.rows[r].cell_or_empty(visible[p])
                                                       : std::string_view{};
                     if (app.editor_edit && app.editor_edit->row == r && app.editor_edit->col == p)
                         outline(box, palette::white);
-                    table_cell_text(box.min, box.max, selected, text, app.font_size);
+                    table_cell_text(appearance, prefixes, box.min, box.max, selected, text,
+                                    app.font_size);
                 }
                 laid.cells.push_back({p, box.min, box.max});
             }

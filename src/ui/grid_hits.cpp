@@ -12,6 +12,13 @@ namespace mireldon {
 
 namespace {
 
+// What the data cells of one row recorded in this frame.
+struct RowHits {
+    std::optional<std::size_t> click_col;         // hit by a single primary click
+    std::optional<std::size_t> double_click_col;  // hit by a double click
+    bool secondary = false;                       // a secondary click hit a data cell
+};
+
 // Edges included.
 bool contains(ImVec2 min, ImVec2 max, const std::optional<ImVec2>& p) {
     return p && min.x <= p->x && p->x <= max.x && min.y <= p->y && p->y <= max.y;
@@ -25,8 +32,8 @@ bool only_selected(const App& app, std::size_t row) {
     return app.selected_rows.size() == 1 && *app.selected_rows.begin() == row;
 }
 
-}  // namespace
-
+// Records into `hits` what the frame's pointer did to one data cell; a later cell of the
+// row that also holds the pointer overwrites the column.
 void record_cell_hit(RowHits& hits, ImVec2 min, ImVec2 max, std::size_t col,
                      const GridPointerInput& input) {
     if (!contains(min, max, input.pointer_pos)) return;
@@ -39,6 +46,30 @@ void record_cell_hit(RowHits& hits, ImVec2 min, ImVec2 max, std::size_t col,
         hits.secondary = true;
     }
 }
+
+// A click's change of the selection: a shift range over the shown rows from the anchor,
+// a ctrl toggle, or the row alone.
+void select_rows_on_click(App& app, std::size_t row, bool ctrl, bool shift) {
+    if (shift && app.anchor_row) {
+        const std::size_t lo = std::min(*app.anchor_row, row), hi = std::max(*app.anchor_row, row);
+        if (!ctrl) app.selected_rows.clear();
+        // A fresh list rather than the grid's kept one: the body is walking that list
+        // while this runs.
+        const std::vector<std::size_t> shown = shown_row_indices(app.rows, app.blank_filter);
+        for (auto it = std::lower_bound(shown.begin(), shown.end(), lo);
+             it != shown.end() && *it <= hi; ++it)
+            app.selected_rows.insert(app.selected_rows.end(), *it);
+        return;
+    }
+    if (ctrl) {
+        if (!app.selected_rows.erase(row)) app.selected_rows.insert(row);
+    } else {
+        app.selected_rows = {row};
+    }
+    app.anchor_row = row;
+}
+
+}  // namespace
 
 void run_row_click_paths(App& app, const LaidOutRow& row, const GridPointerInput& input) {
     RowHits hits;
@@ -62,26 +93,6 @@ void run_row_click_paths(App& app, const LaidOutRow& row, const GridPointerInput
         app.selected_rows = {row.row};
         app.anchor_row = row.row;
     }
-}
-
-void select_rows_on_click(App& app, std::size_t row, bool ctrl, bool shift) {
-    if (shift && app.anchor_row) {
-        const std::size_t lo = std::min(*app.anchor_row, row), hi = std::max(*app.anchor_row, row);
-        if (!ctrl) app.selected_rows.clear();
-        // A fresh list rather than the grid's kept one: the body is walking that list
-        // while this runs.
-        const std::vector<std::size_t> shown = shown_row_indices(app.rows, app.blank_filter);
-        for (auto it = std::lower_bound(shown.begin(), shown.end(), lo);
-             it != shown.end() && *it <= hi; ++it)
-            app.selected_rows.insert(app.selected_rows.end(), *it);
-        return;
-    }
-    if (ctrl) {
-        if (!app.selected_rows.erase(row)) app.selected_rows.insert(row);
-    } else {
-        app.selected_rows = {row};
-    }
-    app.anchor_row = row;
 }
 
 void begin_cell_edit(App& app, std::size_t row, std::size_t col) {

@@ -31,12 +31,13 @@ bool could_be_click(const ImGuiIO& io, int b) {
     return moved <= limit * limit && press_duration(io, b) <= max_click_duration;
 }
 
-}  // namespace
-
+// True while a dialog or the cell editor window is open: the grid takes no clicks then.
 bool grid_pointer_blocked(const App& app) {
     return app.editor_edit.has_value() || app.show_search || app.show_columns_dialog ||
            app.show_blank_filter || app.show_about;
 }
+
+}  // namespace
 
 // The mapping onto the toolkit:
 // - primary_released / secondary_released: a mouse-button event of the toolkit's trail

@@ -19,9 +19,6 @@ struct GridPointerInput {
     bool shift_held = false;
 };
 
-// True while a dialog or the cell editor window is open: the grid takes no clicks then.
-bool grid_pointer_blocked(const App& app);
-
 // The facts of the current frame; blank (only the two modifiers kept) while blocked.
 GridPointerInput grid_pointer_input(const App& app, bool ctrl_or_command, bool shift_held);
 

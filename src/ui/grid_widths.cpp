@@ -143,21 +143,19 @@ std::vector<float> automatic_column_widths(const Header& header, const Rows& row
     return widths;
 }
 
-namespace {
-ImFont* grid_font() { return proportional_font() ? proportional_font() : ImGui::GetFont(); }
-}  // namespace
-
-float measure_grid_text(std::string_view text, float size) {
-    return grid_font()
-        ->CalcTextSizeA(toolkit_font_size(size), FLT_MAX, 0.0f, text.data(), text.data() + text.size())
+float measure_grid_text(const Appearance& appearance, std::string_view text, float size) {
+    return proportional_font(appearance)
+        ->CalcTextSizeA(toolkit_font_size(appearance, size), FLT_MAX, 0.0f, text.data(),
+                        text.data() + text.size())
         .x;
 }
 
-void measure_grid_prefixes(std::string_view text, float size, std::vector<float>& out) {
+void measure_grid_prefixes(const Appearance& appearance, std::string_view text, float size,
+                           std::vector<float>& out) {
     // The toolkit's own sum: each character's advance at the font's baked size, scaled,
     // added in order, so every entry equals the width the toolkit lays out.
-    const float toolkit_size = toolkit_font_size(size);
-    ImFontBaked* baked = grid_font()->GetFontBaked(toolkit_size);
+    const float toolkit_size = toolkit_font_size(appearance, size);
+    ImFontBaked* baked = proportional_font(appearance)->GetFontBaked(toolkit_size);
     const float scale = toolkit_size / baked->Size;
     out.clear();
     out.push_back(0.0f);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/row.h"
+#include "ui/appearance.h"
 #include "ui/grid_text.h"
 
 namespace mireldon {
@@ -17,7 +18,8 @@ inline constexpr float max_column_width = 1200.0f;
 float grid_row_height(float font_size);
 float grid_header_height(float font_size);
 
-// 54 + the widths + one 6-point gap per column, the row-number column included.
+// 54 + the widths + one 6-point gap per column, the row-number column included. Only the
+// tests call it: it states the sum the table's scroll range spans.
 float grid_total_width(const std::vector<float>& column_widths);
 
 // The data columns the toolkit's table is given in a frame: `count` consecutive visible
@@ -58,11 +60,12 @@ std::vector<float> automatic_column_widths(const Header& header, const Rows& row
                                            const MeasureText& measure);
 
 // The laid-out width of a one-line text in the proportional font at `size`.
-float measure_grid_text(std::string_view text, float size);
+float measure_grid_text(const Appearance& appearance, std::string_view text, float size);
 
 // The same width for every prefix of whole characters, in one pass: `out` gets one entry
 // per character boundary (0 first, the whole text's width last), each equal to
 // measure_grid_text of that prefix. The text holds no control characters.
-void measure_grid_prefixes(std::string_view text, float size, std::vector<float>& out);
+void measure_grid_prefixes(const Appearance& appearance, std::string_view text, float size,
+                           std::vector<float>& out);
 
 }  // namespace mireldon

@@ -3,8 +3,6 @@
 #pragma once
 #include <functional>
 
-#include "ui/layout.h"
-
 namespace mireldon {
 
 // The frame's panel layout: what the bands take from the window's edges.
@@ -15,9 +13,9 @@ struct PanelLayout {
 
 // A full-width band at the top (below earlier ones) or at the bottom; at least 20
 // high, else as high as its contents; not resizable.
-void top_panel(PanelLayout& layout, const char* id, const std::function<void(Ui&)>& body);
-void bottom_panel(PanelLayout& layout, const char* id, const std::function<void(Ui&)>& body);
+void top_panel(PanelLayout& layout, const char* id, const std::function<void()>& body);
+void bottom_panel(PanelLayout& layout, const char* id, const std::function<void()>& body);
 // What the bands leave, with an inner margin of 8 and the panel fill.
-void central_panel(const PanelLayout& layout, const char* id, const std::function<void(Ui&)>& body);
+void central_panel(const PanelLayout& layout, const char* id, const std::function<void()>& body);
 
 }  // namespace mireldon

@@ -6,7 +6,6 @@
 
 #include "app/font_size_text.h"
 #include "ui/appearance.h"
-#include "ui/bands.h"
 #include "ui/buttons.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
@@ -18,15 +17,17 @@ namespace {
 
 // A toolkit button of exactly h high and at least h wide; its sign keeps the main text
 // colour in every state, the outline follows the visuals of idle, hovered and pressed widgets.
-bool step_button(Ui& ui, RowLine& row, const char* sign, float s, float h) {
+bool step_button(RowLine& row, const char* sign, float s, float h) {
+    // The style's padding: no styled button comes before these in the band.
+    const float padding_x = ImGui::GetStyle().FramePadding.x;
     ImGui::PushFont(nullptr, s);
     const ImVec2 sign_size = ImGui::CalcTextSize(sign);
-    const ImVec2 size(std::max(h, sign_size.x + 2.0f * ui.button_padding_x), h);
+    const ImVec2 size(std::max(h, sign_size.x + 2.0f * padding_x), h);
     row.place(size.y);
     ImGui::PushStyleColor(ImGuiCol_Text, palette::text_primary);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ui.button_padding_x, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(padding_x, 0.0f));
     const bool clicked = ImGui::Button((std::string("##") + sign).c_str(), size);
     centred_label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), sign,
                   ImGui::GetColorU32(ImGuiCol_Text));
@@ -51,49 +52,24 @@ void row_label(RowLine& row, std::string_view text, float size, ImU32 color) {
 }
 
 // The step starts from the text in the field whenever it can be read.
-void step(std::string& text, float s, int d, std::vector<Action>& actions) {
+void step(std::string& text, std::vector<Action>& actions, float s, int d) {
     text = std::to_string(stepped_font_size(text, s, d));
     actions.push_back(Action::ApplyFontSize);
 }
 
-}  // namespace
-
-SecondBarMetrics second_bar_metrics(float s) {
-    SecondBarMetrics r;
-    r.h = std::max(s + 14.0f, 28.0f);
-    r.w = std::max(1.3f * s + 8.0f, 36.0f);
-    const float m = std::clamp(std::max((r.h - s - 4.0f) / 2.0f, 2.0f), -128.0f, 127.0f);
-    r.m = static_cast<std::int8_t>(std::trunc(m));
-    return r;
-}
-
-void second_bar_panel_body(App& app, Ui& ui) { second_bar(app, ui); }
-
-void second_bar(App& app, Ui& ui) {
-    const float s = app.font_size;
-    const SecondBarMetrics metrics = second_bar_metrics(s);
-    const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x;
-    // 4 above and below the row.
-    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + 4.0f));
-    RowLine row = RowLine::here(metrics.h, ImGui::GetStyle().ItemSpacing.x);
-    Ui scope = ui.nested();
-    second_bar_contents(scope, row, s, metrics, app.font_size_text, app.actions);
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy(ImVec2(width, 4.0f + row.height + 4.0f));
-}
-
-void second_bar_contents(Ui& ui, RowLine& row, float s, const SecondBarMetrics& metrics,
-                         std::string& font_size_text, std::vector<Action>& actions) {
+// The five controls in `row`; s is the base size in effect.
+void second_bar_contents(const Appearance& appearance, std::string& font_size_text,
+                         std::vector<Action>& actions, RowLine& row, float s,
+                         const SecondBarMetrics& metrics) {
     const float h = metrics.h, w = metrics.w, m = metrics.m;
     row.space(8.0f);
     row_label(row, "文字サイズ", s, palette::text_secondary);
     row.space(4.0f);
 
-    if (step_button(ui, row, "\u2212", s, h)) step(font_size_text, s, -1, actions);
+    if (step_button(row, "\u2212", s, h)) step(font_size_text, actions, s, -1);
 
     // The field's text is centred: the side margins share what the text leaves free.
-    ImGui::PushFont(proportional_font(), s);
+    ImGui::PushFont(proportional_font(appearance), s);
     const float text_w = ImGui::CalcTextSize(font_size_text.c_str()).x;
     const float margin_x = std::max(4.0f, (w - text_w) / 2.0f);
     row.place(h);
@@ -114,10 +90,34 @@ void second_bar_contents(Ui& ui, RowLine& row, float s, const SecondBarMetrics& 
             font_size_text = whole_size_text(s);
     }
 
-    if (step_button(ui, row, "+", s, h)) step(font_size_text, s, +1, actions);
+    if (step_button(row, "+", s, h)) step(font_size_text, actions, s, +1);
 
     row.space(16.0f);
     row_label(row, shortcut_hint, std::max(s - 2.0f, 11.0f), palette::text_secondary);
+}
+
+}  // namespace
+
+SecondBarMetrics second_bar_metrics(float s) {
+    SecondBarMetrics r;
+    r.h = std::max(s + 14.0f, 28.0f);
+    r.w = std::max(1.3f * s + 8.0f, 36.0f);
+    const float m = std::clamp(std::max((r.h - s - 4.0f) / 2.0f, 2.0f), -128.0f, 127.0f);
+    r.m = static_cast<std::int8_t>(std::trunc(m));
+    return r;
+}
+
+void second_bar_panel_body(App& app, const Appearance& appearance) {
+    const float s = app.font_size;
+    const SecondBarMetrics metrics = second_bar_metrics(s);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    // 4 above and below the row.
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + 4.0f));
+    RowLine row = RowLine::here(appearance, metrics.h, ImGui::GetStyle().ItemSpacing.x);
+    second_bar_contents(appearance, app.font_size_text, app.actions, row, s, metrics);
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy(ImVec2(width, 4.0f + row.height + 4.0f));
 }
 
 }  // namespace mireldon

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "ui/layout.h"
-#include "ui/widgets.h"
+#include "ui/appearance.h"
 
 namespace mireldon {
 
@@ -17,12 +16,11 @@ struct SecondBarMetrics {
     float w = 0;
     std::int8_t m = 0;
 };
+// Exported for the table of its values in the tests.
 SecondBarMetrics second_bar_metrics(float s);
 
-void second_bar(App& app, Ui& ui);
-// The five controls in `row`; s is the base size in effect.
-void second_bar_contents(Ui& ui, RowLine& row, float s, const SecondBarMetrics& metrics,
-                         std::string& font_size_text, std::vector<Action>& actions);
+// The band: the label, the step buttons around the size field, and the hint.
+void second_bar_panel_body(App& app, const Appearance& appearance);
 
 inline constexpr const char* shortcut_hint =
     "Ctrl+Z / Y \u00b7 元に戻す/やり直し    Ctrl+A すべて選択    Ctrl+C / V コピー/貼り付け";

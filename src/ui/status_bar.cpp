@@ -4,7 +4,6 @@
 #include <string>
 
 #include "ui/appearance.h"
-#include "ui/bands.h"
 #include "ui/buttons.h"
 #include "ui/grid_shown_rows.h"
 #include "ui/grid_text.h"
@@ -15,6 +14,9 @@
 namespace mireldon {
 
 namespace {
+
+// The link's size: one below the base size, at least 11.
+float status_small_size(float font_size) { return std::max(font_size - 1.0f, 11.0f); }
 
 // The band's one row: items placed on its centre line.
 struct StatusRow {
@@ -68,21 +70,17 @@ void status_line(const App& app, const StatusRow& row, float small) {
 
 }  // namespace
 
-float status_small_size(float font_size) { return std::max(font_size - 1.0f, 11.0f); }
-
 std::optional<std::size_t> status_filter_count(const App& app) {
     if (!app.blank_filter) return std::nullopt;
     // The grid's kept list: counting afresh would walk a million cells every frame.
     return grid_shown_rows(app).size();
 }
 
-void status_panel_body(App& app, Ui&) { status_bar(app); }
-
-void status_bar(const App& app) {
+void status_panel_body(const App& app, const Appearance& appearance) {
     const float small = status_small_size(app.font_size);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
-    StatusRow row{origin.y + 4.0f, text_styles().interact_min_height, origin.x, origin.x + width};
+    StatusRow row{origin.y + 4.0f, appearance.text.interact_min_height, origin.x, origin.x + width};
     status_line(app, row, small);
     // The band's height: 4 above, the row, 4 below.
     ImGui::SetCursorScreenPos(origin);

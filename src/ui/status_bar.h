@@ -5,16 +5,15 @@
 #include <optional>
 
 #include "app/app.h"
+#include "ui/appearance.h"
 
 namespace mireldon {
 
-// The link's size: one below the base size, at least 11.
-float status_small_size(float font_size);
-
-// The number of rows the blank-cell filter shows; none while it is off.
+// The number of rows the blank-cell filter shows; none while it is off (the frame
+// benchmark reads it too).
 std::optional<std::size_t> status_filter_count(const App& app);
 
 // Draws the band into the current panel.
-void status_bar(const App& app);
+void status_panel_body(const App& app, const Appearance& appearance);
 
 }  // namespace mireldon

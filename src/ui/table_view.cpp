@@ -37,8 +37,6 @@ constexpr ImGuiTableFlags table_flags = ImGuiTableFlags_ScrollX | ImGuiTableFlag
                                         ImGuiTableFlags_RowBg | ImGuiTableFlags_Resizable |
                                         ImGuiTableFlags_NoSavedSettings;
 
-float header_text_size() { return text_styles().body; }
-
 std::optional<std::size_t> find_position(const std::vector<std::size_t>& shown,
                                          std::optional<std::size_t> row) {
     if (!row) return std::nullopt;
@@ -94,72 +92,65 @@ std::string header_label(std::string_view text) {
     return label;
 }
 
-}  // namespace
-
+// The scroll offset that centres body row `position` in a body view of `view_height`
+// below the header (not clamped: the toolkit keeps it within the scroll range).
 float centred_scroll(std::size_t position, float row_height, float view_height) {
     const double centre = (static_cast<double>(position) + 0.5) * row_height;
     return static_cast<float>(centre - 0.5 * view_height);
 }
 
-void show_table_view(App& app, Ui&) {
-    const std::size_t n = app.column_order.size();
-    if (n == 0) {
-        const ImVec2 min = ImGui::GetCursorScreenPos();
-        const ImVec2 avail = ImGui::GetContentRegionAvail();
-        no_columns_message(min, ImVec2(min.x + avail.x, min.y + avail.y));
-        return;
-    }
-    if (app.column_widths.size() != n || app.widths_dirty) {
-        const float size = app.font_size;
-        app.column_widths = automatic_column_widths(
-            app.header, app.rows, app.column_order,
-            [size](std::string_view t) { return measure_grid_text(t, size); });
-        app.widths_dirty = false;
-    }
+void row_number_header_cell(const Appearance& appearance, ImVec2 min, ImVec2 max) {
+    const float size = appearance.text.body;
+    const float width = measure_grid_text(appearance, "#", size);
+    const float line = toolkit_font_size(appearance, size);
+    grid_label(appearance, trace::kind::header, "#",
+               ImVec2(min.x + label_indent, min.y + (max.y - min.y - line) * 0.5f), size,
+               palette::text_secondary, width, width);
+}
+
+void header_cell(const Appearance& appearance, std::vector<float>& prefixes, ImVec2 min, ImVec2 max,
+                 const Header& header, std::size_t column) {
+    const std::string label = column < header.size() ? header_label(header[column]) : std::string();
+    fitted_grid_label(appearance, prefixes, trace::kind::header, label, min, max,
+                      max.x - min.x - label_indent, appearance.text.body, palette::text_primary);
+}
+
+void table_header_row(const Appearance& appearance, const Header& header,
+                      const std::vector<std::size_t>& visible, const GridColumnWindow& columns,
+                      float header_height) {
+    ImGui::TableNextRow(ImGuiTableRowFlags_Headers, header_height);
+    const float top = toolkit::table_row_top();
+    auto cell = [&](int column) -> std::optional<std::pair<ImVec2, ImVec2>> {
+        if (!ImGui::TableSetColumnIndex(column)) return std::nullopt;  // out of view
+        const float left = ImGui::GetCursorScreenPos().x;
+        const ImVec2 min(left, top),
+            max(left + ImGui::GetContentRegionAvail().x, top + header_height);
+        ImGui::GetWindowDrawList()->AddRectFilled(min, max, palette::control_gray);
+        trace::record(trace::kind::header_fill, "", min, max, 0.0f, palette::control_gray);
+        return std::pair{min, max};
+    };
+    if (auto box = cell(0)) row_number_header_cell(appearance, box->first, box->second);
+    std::vector<float> prefixes;  // the labels' scratch room
+    for (std::size_t p = columns.first; p < columns.first + columns.count; ++p)
+        if (auto box = cell(grid_column_slot(columns, p)))
+            header_cell(appearance, prefixes, box->first, box->second, header, visible[p]);
+}
+
+void table_body_scope(App& app, const Appearance& appearance, const std::vector<std::size_t>& shown,
+                      const std::vector<std::size_t>& visible, const GridColumnWindow& columns,
+                      float row_height, const GridPointerInput& input,
+                      std::optional<std::size_t> scroll_target) {
+    table_body_rows(app, appearance, shown, visible, columns, row_height, input);
+    if (!scroll_target) return;
+    // Taken once: the toolkit applies it at the next frame and keeps it within range.
+    const float view = toolkit::window_inner_height() - grid_header_height(app.font_size);
+    ImGui::SetScrollY(std::max(0.0f, centred_scroll(*scroll_target, row_height, view)));
+}
+
+void table_view(App& app, const Appearance& appearance, std::optional<std::size_t> scroll_target,
+                float header_height, float row_height, bool ctrl_or_command, bool shift_held) {
+    const std::vector<std::size_t>& visible = app.column_order;
     const std::vector<std::size_t>& shown = grid_shown_rows(app);
-
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, palette::white);
-    ImGui::PushStyleColor(ImGuiCol_Border, palette::line_gray);
-    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, frame_radius);
-    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(frame_inset, frame_inset));
-    const bool open =
-        ImGui::BeginChild(frame_id, ImVec2(0.0f, 0.0f), ImGuiChildFlags_Borders,
-                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-    ImGui::PopStyleVar(3);
-    ImGui::PopStyleColor(2);
-    if (open) {
-        trace::record(trace::kind::grid_frame, "", ImGui::GetWindowPos(),
-                      ImGui::GetWindowPos() + ImGui::GetWindowSize());
-        table_area(app, shown);
-    }
-    ImGui::EndChild();
-}
-
-void table_area(App& app, const std::vector<std::size_t>& shown) {
-    const float row_height = grid_row_height(app.font_size);
-    const float header_height = grid_header_height(app.font_size);
-    // Columns stand 6 apart and rows touch. A resizable table keeps a 1-point divider
-    // between columns (drawn invisible), so the cells' padding makes up the other 5.
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(grid_column_gap, 0.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6.0f, 2.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2((grid_column_gap - 1.0f) * 0.5f, 0.0f));
-
-    const std::optional<std::size_t> requested = std::exchange(app.scroll_to_row, std::nullopt);
-    const std::optional<std::size_t> target = find_position(shown, requested);
-    const ImGuiIO& io = ImGui::GetIO();
-    // On the platforms this runs on the command modifier is ctrl.
-    const bool ctrl_or_command = io.KeyCtrl;
-    const bool shift_held = io.KeyShift;
-
-    table_view(app, target, header_height, row_height, app.column_order, app.header, shown,
-               ctrl_or_command, shift_held);
-    ImGui::PopStyleVar(3);
-}
-
-void table_view(App& app, std::optional<std::size_t> scroll_target, float header_height,
-                float row_height, const std::vector<std::size_t>& visible, const Header& header,
-                const std::vector<std::size_t>& shown, bool ctrl_or_command, bool shift_held) {
     // The table's column count stays the same while the view only scrolls.
     const std::size_t capacity =
         grid_column_capacity(ImGui::GetContentRegionAvail().x, visible.size());
@@ -183,8 +174,9 @@ void table_view(App& app, std::optional<std::size_t> scroll_target, float header
         const GridColumnWindow columns =
             grid_column_window(app.column_widths, toolkit::table_scroll_x(), capacity);
         setup_columns(columns, app.column_widths);
-        table_header_row(header, visible, columns, header_height);
-        table_body_scope(app, shown, visible, columns, row_height, input, scroll_target);
+        table_header_row(appearance, app.header, visible, columns, header_height);
+        table_body_scope(app, appearance, shown, visible, columns, row_height, input,
+                         scroll_target);
         const toolkit::Box outer = toolkit::table_outer_rect();
         const toolkit::Box view = toolkit::window_view_rect();
         trace::record(trace::kind::grid_table, "", outer.min, outer.max);
@@ -194,71 +186,74 @@ void table_view(App& app, std::optional<std::size_t> scroll_target, float header
     ImGui::PopStyleColor(5);
 }
 
-void table_header_row(const Header& header, const std::vector<std::size_t>& visible,
-                      const GridColumnWindow& columns, float header_height) {
-    ImGui::TableNextRow(ImGuiTableRowFlags_Headers, header_height);
-    const float top = toolkit::table_row_top();
-    auto cell = [&](int column) -> std::optional<std::pair<ImVec2, ImVec2>> {
-        if (!ImGui::TableSetColumnIndex(column)) return std::nullopt;  // out of view
-        const float left = ImGui::GetCursorScreenPos().x;
-        const ImVec2 min(left, top),
-            max(left + ImGui::GetContentRegionAvail().x, top + header_height);
-        ImGui::GetWindowDrawList()->AddRectFilled(min, max, palette::control_gray);
-        trace::record(trace::kind::header_fill, "", min, max, 0.0f, palette::control_gray);
-        return std::pair{min, max};
-    };
-    if (auto box = cell(0)) row_number_header_cell(box->first, box->second);
-    for (std::size_t p = columns.first; p < columns.first + columns.count; ++p)
-        if (auto box = cell(grid_column_slot(columns, p)))
-            header_cell(box->first, box->second, header, visible[p]);
+void table_area(App& app, const Appearance& appearance, const std::vector<std::size_t>& shown) {
+    const float row_height = grid_row_height(app.font_size);
+    const float header_height = grid_header_height(app.font_size);
+    // Columns stand 6 apart and rows touch. A resizable table keeps a 1-point divider
+    // between columns (drawn invisible), so the cells' padding makes up the other 5.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(grid_column_gap, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6.0f, 2.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2((grid_column_gap - 1.0f) * 0.5f, 0.0f));
+
+    const std::optional<std::size_t> requested = std::exchange(app.scroll_to_row, std::nullopt);
+    const std::optional<std::size_t> target = find_position(shown, requested);
+    const ImGuiIO& io = ImGui::GetIO();
+    // On the platforms this runs on the command modifier is ctrl.
+    const bool ctrl_or_command = io.KeyCtrl;
+    const bool shift_held = io.KeyShift;
+
+    table_view(app, appearance, target, header_height, row_height, ctrl_or_command, shift_held);
+    ImGui::PopStyleVar(3);
 }
 
-void row_number_header_cell(ImVec2 min, ImVec2 max) {
-    const float size = header_text_size();
-    const float width = measure_grid_text("#", size);
-    grid_label(
-        trace::kind::header, "#",
-        ImVec2(min.x + label_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f),
-        size, palette::text_secondary, width, width);
-}
-
-void header_cell(ImVec2 min, ImVec2 max, const Header& header, std::size_t column) {
-    const float size = header_text_size();
-    const std::string label = column < header.size() ? header_label(header[column]) : std::string();
-    static std::vector<float> prefixes;
-    measure_grid_prefixes(label, size, prefixes);
-    const float full = prefixes.back();
-    const float mark = measure_grid_text("\xE2\x80\xA6", size);
-    const std::string shown =
-        fit_with_ellipsis(label, max.x - min.x - label_indent, prefixes, mark);
-    grid_label(
-        trace::kind::header, shown,
-        ImVec2(min.x + label_indent, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f),
-        size, palette::text_primary, measure_grid_text(shown, size), full);
-}
-
-void table_body_scope(App& app, const std::vector<std::size_t>& shown,
-                      const std::vector<std::size_t>& visible, const GridColumnWindow& columns,
-                      float row_height, const GridPointerInput& input,
-                      std::optional<std::size_t> scroll_target) {
-    table_body_rows(app, shown, visible, columns, row_height, input);
-    if (!scroll_target) return;
-    // Taken once: the toolkit applies it at the next frame and keeps it within range.
-    const float view = toolkit::window_inner_height() - grid_header_height(app.font_size);
-    ImGui::SetScrollY(std::max(0.0f, centred_scroll(*scroll_target, row_height, view)));
-}
-
-void no_columns_message(ImVec2 min, ImVec2 max) {
+void no_columns_message(const Appearance& appearance, ImVec2 min, ImVec2 max) {
     const char* text = "表示する列がありません。「表示列設定」から設定してください。";
-    const float size = header_text_size();
-    const float width = measure_grid_text(text, size);
-    const ImVec2 pos(min.x + (max.x - min.x - width) * 0.5f, min.y + (max.y - min.y - toolkit_font_size(size)) * 0.5f);
-    ImGui::GetWindowDrawList()->AddText(
-        proportional_font() ? proportional_font() : ImGui::GetFont(), toolkit_font_size(size), pos,
-        palette::text_secondary, text);
-    trace::record(trace::kind::label, text, pos,
-                  ImVec2(pos.x + width, pos.y + toolkit_font_size(size)), size,
+    const float size = appearance.text.body;
+    const float width = measure_grid_text(appearance, text, size);
+    const float line = toolkit_font_size(appearance, size);
+    const ImVec2 pos(min.x + (max.x - min.x - width) * 0.5f, min.y + (max.y - min.y - line) * 0.5f);
+    ImGui::GetWindowDrawList()->AddText(proportional_font(appearance), line, pos,
+                                        palette::text_secondary, text);
+    trace::record(trace::kind::label, text, pos, ImVec2(pos.x + width, pos.y + line), size,
                   palette::text_secondary);
+}
+
+}  // namespace
+
+void show_table_view(App& app, const Appearance& appearance) {
+    const std::size_t n = app.column_order.size();
+    if (n == 0) {
+        const ImVec2 min = ImGui::GetCursorScreenPos();
+        const ImVec2 avail = ImGui::GetContentRegionAvail();
+        no_columns_message(appearance, min, ImVec2(min.x + avail.x, min.y + avail.y));
+        return;
+    }
+    if (app.column_widths.size() != n || app.widths_dirty) {
+        const float size = app.font_size;
+        app.column_widths = automatic_column_widths(
+            app.header, app.rows, app.column_order, [&appearance, size](std::string_view t) {
+                return measure_grid_text(appearance, t, size);
+            });
+        app.widths_dirty = false;
+    }
+    const std::vector<std::size_t>& shown = grid_shown_rows(app);
+
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, palette::white);
+    ImGui::PushStyleColor(ImGuiCol_Border, palette::line_gray);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, frame_radius);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(frame_inset, frame_inset));
+    const bool open =
+        ImGui::BeginChild(frame_id, ImVec2(0.0f, 0.0f), ImGuiChildFlags_Borders,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(2);
+    if (open) {
+        trace::record(trace::kind::grid_frame, "", ImGui::GetWindowPos(),
+                      ImGui::GetWindowPos() + ImGui::GetWindowSize());
+        table_area(app, appearance, shown);
+    }
+    ImGui::EndChild();
 }
 
 }  // namespace mireldon

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ui/appearance.h"
 #include "ui/buttons.h"
 #include "ui/hairline.h"
 #include "ui/palette.h"
@@ -12,9 +11,6 @@
 namespace mireldon {
 
 namespace {
-
-// The row's line, set by toolbar_band for its items.
-RowLine current_row;
 
 constexpr float row_gap = 4.0f;          // between the bar's rows and its items
 constexpr float separator_lead = 21.0f;  // a separator with its spaces, between two groups
@@ -79,16 +75,33 @@ ToolbarPlan plan_toolbar(float size, float left, float right) {
     return plan;
 }
 
-float row_height(float size) {
-    return std::max(button_height(size) + 4.0f, text_styles().interact_min_height);
+float row_height(const Appearance& appearance, float size) {
+    return std::max(button_height(size) + 4.0f, appearance.text.interact_min_height);
+}
+
+// What the band's steps share while it is drawn: where its parts stand, the line of the
+// row being filled, and the band's top, 8 above its first row.
+struct ToolbarLayout {
+    ToolbarPlan plan;
+    RowLine row;
+    float band_top = 0;
+    float row_height = 0;
+};
+
+// Moves the row's line to the part's spot.
+void go_to(ToolbarLayout& layout, const ToolbarPlan::Spot& spot) {
+    const float h = layout.row_height;
+    layout.row.top = layout.band_top + 8.0f + static_cast<float>(spot.row) * (h + row_gap);
+    layout.row.height = h;
+    layout.row.next_x = spot.x;
 }
 
 // A white, see-through frame around a group of buttons, drawn behind them.
 template <class Body>
-void group_frame(float size, const Body& body) {
+void group_frame(RowLine& row, float size, const Body& body) {
     constexpr float margin_x = 4.0f, margin_y = 2.0f;
     float h = button_height(size) + 2 * margin_y;
-    current_row.place(h);
+    row.place(h);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->ChannelsSplit(2);
     draw->ChannelsSetCurrent(1);
@@ -105,118 +118,37 @@ void group_frame(float size, const Body& body) {
     // The group takes its whole frame in the row.
     ImGui::SetCursorScreenPos(start);
     ImGui::Dummy(ImVec2(end.x - start.x, h));
-    current_row.advance();
+    row.advance();
 }
 
 // Buttons inside a group follow one another on the group's own line.
-void button(float size, Ui& ui, const char* label, ButtonKind kind, std::vector<Action>& actions,
-            Action action, bool first) {
+void button(std::vector<Action>& actions, const char* label, ButtonKind kind, Action action,
+            float size, bool first) {
     if (!first) ImGui::SameLine();
-    if (styled_button(ui, label, kind, size).clicked) actions.push_back(action);
+    if (styled_button(label, kind, size).clicked) actions.push_back(action);
 }
 
-// Set by toolbar_band for the parts it lays out: where they stand, and the band's top,
-// 8 above its first row.
-ToolbarPlan current_plan;
-float band_top = 0;
-
-// Moves the row's line to the part's spot.
-void go_to(const ToolbarPlan::Spot& spot, float size) {
-    const float h = row_height(size);
-    current_row.top = band_top + 8.0f + static_cast<float>(spot.row) * (h + row_gap);
-    current_row.height = h;
-    current_row.next_x = spot.x;
+void file_buttons(std::vector<Action>& actions, float size) {
+    button(actions, file_labels[0], ButtonKind::Primary, Action::Open, size, true);
+    button(actions, file_labels[1], ButtonKind::Primary, Action::Save, size, false);
+    button(actions, file_labels[2], ButtonKind::Secondary, Action::SaveAs, size, false);
 }
 
-}  // namespace
-
-float toolbar_min_height(float size) { return button_height(size) + 16.0f; }
-
-void toolbar_panel_body(App& app, Ui& ui) { toolbar_band(app, ui); }
-
-void toolbar_band(App& app, Ui& ui) {
-    const float size = app.font_size;
-    ImVec2 origin = ImGui::GetCursorScreenPos();
-    float width = ImGui::GetContentRegionAvail().x;
-    // The row ends 8 before the band's edge (the band frame's margin).
-    current_plan = plan_toolbar(size, origin.x + 8.0f, origin.x + width - 8.0f);
-    const float rows = static_cast<float>(current_plan.rows);
-    float band_h =
-        std::max(toolbar_min_height(size), rows * row_height(size) + (rows - 1) * row_gap + 16.0f);
-    // The panel's whole content area, behind the buttons.
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    ImVec2 max(origin.x + width, origin.y + band_h);
-    draw->AddRectFilled(origin, max, palette::band_fill);
-    horizontal_hairline(draw, origin.x, max.x, max.y - 1.0f, palette::line_gray);
-    ImGui::SetCursorScreenPos(ImVec2(origin.x + 8.0f, origin.y + 8.0f));
-    ImGui::BeginGroup();
-    band_top = origin.y;
-    current_row = RowLine{origin.y + 8.0f, band_h - 16.0f, origin.x + 8.0f, 4.0f};
-    Ui frame = ui.nested();
-    toolbar_row(size, app, frame);
-    ImGui::EndGroup();
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy(ImVec2(width, band_h));
-}
-
-void toolbar_row(float size, App& app, Ui& ui) {
-    Ui row = ui.nested();
-    toolbar_contents(size, app, row);
-}
-
-void toolbar_contents(float size, App& app, Ui& row) {
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f, ImGui::GetStyle().ItemSpacing.y));
-    current_row.gap = 4.0f;
-    const ToolbarPlan& plan = current_plan;
-
-    auto group = [&](int g, auto&& body) {
-        if (plan.separator_before[g]) toolbar_separator(row);
-        go_to(plan.groups[g], size);
-        Ui scope = row.nested();
-        group_frame(size, [&] { body(scope); });
-    };
-    group(0, [&](Ui& g) { toolbar_file_buttons(size, g, app.actions); });
-    group(1, [&](Ui& g) { toolbar_view_buttons(size, g, app); });
-    group(2, [&](Ui& g) { toolbar_row_buttons(size, g, app.actions); });
-
-    go_to(plan.del, size);
-    current_row.place(button_height(size));
-    if (styled_button(row, delete_label, ButtonKind::Danger, size).clicked)
-        app.actions.push_back(Action::DeleteRows);
-
-    go_to(plan.help, size);
-    current_row.place(button_height(size));
-    Response help = styled_button(row, help_label, ButtonKind::Secondary, size);
-    if (help.hovered) {
-        ImGui::SetItemTooltip("Mireldon について");
-        if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
-            trace::record(trace::kind::tooltip, "Mireldon について", help.min, help.max);
-    }
-    if (help.clicked) app.actions.push_back(Action::ShowAbout);
-    ImGui::PopStyleVar();
-}
-
-void toolbar_file_buttons(float size, Ui& ui, std::vector<Action>& actions) {
-    button(size, ui, file_labels[0], ButtonKind::Primary, actions, Action::Open, true);
-    button(size, ui, file_labels[1], ButtonKind::Primary, actions, Action::Save, false);
-    button(size, ui, file_labels[2], ButtonKind::Secondary, actions, Action::SaveAs, false);
-}
-
-void toolbar_view_buttons(float size, Ui& ui, App& app) {
+void view_buttons(App& app, float size) {
     bool has_columns = !app.header.empty();
-    if (styled_button(ui, view_labels[0], ButtonKind::Secondary, size).clicked && has_columns) {
+    if (styled_button(view_labels[0], ButtonKind::Secondary, size).clicked && has_columns) {
         app.column_checks.assign(app.header.size(), false);
         for (std::size_t c : app.column_order)
             if (c < app.column_checks.size()) app.column_checks[c] = true;
         app.show_columns_dialog = true;
     }
     ImGui::SameLine();
-    if (styled_button(ui, view_labels[1], ButtonKind::Secondary, size).clicked && has_columns) {
+    if (styled_button(view_labels[1], ButtonKind::Secondary, size).clicked && has_columns) {
         app.blank_filter_choice = app.blank_filter.value_or(0);
         app.show_blank_filter = true;
     }
     ImGui::SameLine();
-    if (styled_button(ui, view_labels[2], ButtonKind::Secondary, size).clicked && has_columns) {
+    if (styled_button(view_labels[2], ButtonKind::Secondary, size).clicked && has_columns) {
         app.search_query.clear();
         app.last_search_query.clear();
         app.search_hits.clear();
@@ -227,20 +159,79 @@ void toolbar_view_buttons(float size, Ui& ui, App& app) {
     }
 }
 
-void toolbar_row_buttons(float size, Ui& ui, std::vector<Action>& actions) {
-    button(size, ui, row_labels[0], ButtonKind::Secondary, actions, Action::CopyRows, true);
-    button(size, ui, row_labels[1], ButtonKind::Secondary, actions, Action::PasteRows, false);
-    button(size, ui, row_labels[2], ButtonKind::Secondary, actions, Action::CutRows, false);
+void row_buttons(std::vector<Action>& actions, float size) {
+    button(actions, row_labels[0], ButtonKind::Secondary, Action::CopyRows, size, true);
+    button(actions, row_labels[1], ButtonKind::Secondary, Action::PasteRows, size, false);
+    button(actions, row_labels[2], ButtonKind::Secondary, Action::CutRows, size, false);
 }
 
-void toolbar_separator(Ui&) {
-    current_row.space(6.0f);
-    current_row.place(20.0f);
+// A 20-point line between two groups on one row, 6 points of space on either side.
+void separator(RowLine& row) {
+    row.space(6.0f);
+    row.place(20.0f);
     ImVec2 p = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(1.0f, 20.0f));
     vertical_hairline(ImGui::GetWindowDrawList(), p.x, p.y, p.y + 20.0f, palette::line_gray);
-    current_row.advance();
-    current_row.space(6.0f);
+    row.advance();
+    row.space(6.0f);
+}
+
+}  // namespace
+
+float toolbar_min_height(float size) { return button_height(size) + 16.0f; }
+
+void toolbar_panel_body(App& app, const Appearance& appearance) {
+    const float size = app.font_size;
+    ImVec2 origin = ImGui::GetCursorScreenPos();
+    float width = ImGui::GetContentRegionAvail().x;
+    // The row ends 8 before the band's edge (the band frame's margin).
+    ToolbarLayout layout;
+    layout.plan = plan_toolbar(size, origin.x + 8.0f, origin.x + width - 8.0f);
+    layout.row_height = row_height(appearance, size);
+    const float rows = static_cast<float>(layout.plan.rows);
+    float band_h =
+        std::max(toolbar_min_height(size), rows * layout.row_height + (rows - 1) * row_gap + 16.0f);
+    // The panel's whole content area, behind the buttons.
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    ImVec2 max(origin.x + width, origin.y + band_h);
+    draw->AddRectFilled(origin, max, palette::band_fill);
+    horizontal_hairline(draw, origin.x, max.x, max.y - 1.0f, palette::line_gray);
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + 8.0f, origin.y + 8.0f));
+    ImGui::BeginGroup();
+    layout.band_top = origin.y;
+    layout.row = RowLine{origin.y + 8.0f, band_h - 16.0f, origin.x + 8.0f, 4.0f};
+
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f, ImGui::GetStyle().ItemSpacing.y));
+    layout.row.gap = 4.0f;
+    const ToolbarPlan& plan = layout.plan;
+
+    auto group = [&](int g, auto&& body) {
+        if (plan.separator_before[g]) separator(layout.row);
+        go_to(layout, plan.groups[g]);
+        group_frame(layout.row, size, body);
+    };
+    group(0, [&] { file_buttons(app.actions, size); });
+    group(1, [&] { view_buttons(app, size); });
+    group(2, [&] { row_buttons(app.actions, size); });
+
+    go_to(layout, plan.del);
+    layout.row.place(button_height(size));
+    if (styled_button(delete_label, ButtonKind::Danger, size).clicked)
+        app.actions.push_back(Action::DeleteRows);
+
+    go_to(layout, plan.help);
+    layout.row.place(button_height(size));
+    Response help = styled_button(help_label, ButtonKind::Secondary, size);
+    if (help.hovered) {
+        ImGui::SetItemTooltip("Mireldon について");
+        if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
+            trace::record(trace::kind::tooltip, "Mireldon について", help.min, help.max);
+    }
+    if (help.clicked) app.actions.push_back(Action::ShowAbout);
+    ImGui::PopStyleVar();
+    ImGui::EndGroup();
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy(ImVec2(width, band_h));
 }
 
 }  // namespace mireldon

@@ -1,20 +1,14 @@
 // The toolbar band: file, view and row groups, the delete button and Help.
 #pragma once
 #include "app/app.h"
-#include "ui/layout.h"
+#include "ui/appearance.h"
 
 namespace mireldon {
 
-void toolbar_panel_body(App& app, Ui& ui);
-void toolbar_band(App& app, Ui& ui);
-void toolbar_row(float size, App& app, Ui& ui);
-void toolbar_contents(float size, App& app, Ui& row);
-void toolbar_file_buttons(float size, Ui& ui, std::vector<Action>& actions);
-void toolbar_view_buttons(float size, Ui& ui, App& app);
-void toolbar_row_buttons(float size, Ui& ui, std::vector<Action>& actions);
-void toolbar_separator(Ui& ui);
-
-// The band's minimum height for a base size: a button and 8 above and below.
+// Draws the band into the current panel, wrapping onto further rows where it must.
+void toolbar_panel_body(App& app, const Appearance& appearance);
+// The band's minimum height for a base size: a button and 8 above and below (exported
+// for the tests of the band's height).
 float toolbar_min_height(float size);
 
 }  // namespace mireldon

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "ui/appearance.h"
-#include "ui/buttons.h"
 #include "ui/palette.h"
 #include "ui/text_wrap.h"
 #include "ui/toolkit_ext.h"
@@ -105,6 +104,14 @@ bool check_box(const char* id, std::string_view text, bool& value, float size) {
     return toggled;
 }
 
+namespace {
+
+// The box `text` inks when drawn at the origin in the current font and size (the line's
+// box when nothing in it is visible).
+struct InkBox {
+    ImVec2 min, max;
+};
+
 InkBox text_ink(std::string_view text) {
     ImFontBaked* baked = ImGui::GetFontBaked();
     const float scale = ImGui::GetFontSize() / baked->Size;
@@ -130,6 +137,8 @@ InkBox text_ink(std::string_view text) {
     return ink;
 }
 
+}  // namespace
+
 void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color) {
     const InkBox ink = text_ink(text);
     // Whole pixels, as the toolkit draws text.
@@ -138,13 +147,9 @@ void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color) {
     ImGui::GetWindowDrawList()->AddText(pos, color, text.data(), text.data() + text.size());
 }
 
-float styled_button_width(std::string_view text, float size) {
-    return text_size(text, std::max(size, 12.0f)).x + 2.0f * styled_button_padding(size);
-}
-
-RowLine RowLine::here(float min_height, float gap) {
+RowLine RowLine::here(const Appearance& appearance, float min_height, float gap) {
     ImVec2 p = ImGui::GetCursorScreenPos();
-    return RowLine{p.y, std::max(min_height, text_styles().interact_min_height), p.x, gap};
+    return RowLine{p.y, std::max(min_height, appearance.text.interact_min_height), p.x, gap};
 }
 
 void RowLine::finish(float left, float width) const {

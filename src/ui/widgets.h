@@ -11,11 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/appearance.h"
 #include "ui/text_wrap.h"
 
 namespace mireldon {
-
-struct Response;
 
 // A label at the cursor; with `wrap_width` > 0 it wraps onto further lines at that width.
 // Returns its rectangle through the toolkit's last-item rectangle.
@@ -31,19 +30,10 @@ ImVec2 text_size(std::string_view text, float size);
 // (the text is shown unchanged, "##" included). Returns true when it was toggled.
 bool check_box(const char* id, std::string_view text, bool& value, float size);
 
-// The box `text` inks when drawn at the origin in the current font and size (the line's
-// box when nothing in it is visible).
-struct InkBox {
-    ImVec2 min, max;
-};
-InkBox text_ink(std::string_view text);
 // Draws `text` in the current font with the middle of its ink at the middle of the box:
 // the face's line is taller than the em that sizes a button, so the toolkit's own
 // placement from the top of the line sits the ink low and cuts it.
 void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color);
-
-// The width a styled_button with `text` takes at base size `size`.
-float styled_button_width(std::string_view text, float size);
 
 // Items of one horizontal row on a shared centre line, placed explicitly rather than by
 // the toolkit's same-line flow, which would align them by their text baseline.
@@ -53,9 +43,9 @@ struct RowLine {
     float next_x = 0;  // where the next item starts
     float gap = 0;     // the row's item spacing
 
-    // A row starting at the cursor, at least `min_height` and the minimum interactive
-    // height tall; `gap` between neighbouring items.
-    static RowLine here(float min_height, float gap);
+    // A row starting at the cursor, at least `min_height` and the appearance's minimum
+    // interactive height tall; `gap` between neighbouring items.
+    static RowLine here(const Appearance& appearance, float min_height, float gap);
     void place(float item_height) const {
         ImGui::SetCursorScreenPos(ImVec2(next_x, top + (height - item_height) * 0.5f));
     }

@@ -1,8 +1,8 @@
 #include "support/frame_driver.h"
 
-#include "ui/app_update.h"
 #include "main/frame_pacing.h"
 #include "support/fake_platform.h"
+#include "ui/app_update.h"
 #include "ui/appearance.h"
 #include "ui/trace.h"
 
@@ -15,13 +15,12 @@ FrameDriver::FrameDriver(float width, float height) : size_(width, height) {
     io.DisplaySize = size_;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
     io.ConfigInputTextCursorBlink = false;
-    setup_appearance(context_);
+    setup_appearance(appearance_, context_);
 }
 
 FrameDriver::~FrameDriver() {
     ImGui::SetCurrentContext(context_);
     ImGui::DestroyContext(context_);
-    detail::forget_ui_context_for_tests();
 }
 
 void FrameDriver::begin_frame(float dt) {
@@ -39,7 +38,8 @@ void FrameDriver::end_frame() {
     ++fake::state().frames_ended;
     // No GPU: every texture request counts as done.
     for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) {
-        if (tex->Status == ImTextureStatus_WantCreate || tex->Status == ImTextureStatus_WantUpdates) {
+        if (tex->Status == ImTextureStatus_WantCreate ||
+            tex->Status == ImTextureStatus_WantUpdates) {
             tex->SetTexID(static_cast<ImTextureID>(1));
             tex->SetStatus(ImTextureStatus_OK);
         } else if (tex->Status == ImTextureStatus_WantDestroy && tex->UnusedFrames > 0) {
@@ -52,7 +52,7 @@ void FrameDriver::end_frame() {
 void FrameDriver::frame(App& app, float dt) {
     begin_frame(dt);
     app.repaint_after.reset();
-    app_update(app);
+    app_update(app, appearance_);
     end_frame();
 }
 

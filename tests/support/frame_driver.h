@@ -7,11 +7,12 @@
 #include <string>
 
 #include "app/app.h"
+#include "ui/appearance.h"
 
 namespace mireldon::test {
 
 class FrameDriver {
-public:
+  public:
     // A toolkit context with the program's appearance (fonts through the fake platform).
     explicit FrameDriver(float width = 1280, float height = 760);
     ~FrameDriver();
@@ -19,6 +20,8 @@ public:
     FrameDriver& operator=(const FrameDriver&) = delete;
 
     ImGuiContext* context() const { return context_; }
+    // The program's appearance in that context, as the window shell owns it.
+    Appearance& appearance() { return appearance_; }
 
     // One frame of `app_update` with the given frame time.
     void frame(App& app, float dt = 1.0f / 60.0f);
@@ -44,10 +47,11 @@ public:
     ImVec2 size() const { return size_; }
     void resize(ImVec2 s) { size_ = s; }
 
-private:
+  private:
     void begin_frame(float dt);
     void end_frame();
     ImGuiContext* context_ = nullptr;
+    Appearance appearance_;
     ImVec2 size_;
 };
 

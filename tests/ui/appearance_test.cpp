@@ -1,8 +1,7 @@
 #include "ui/appearance.h"
 
-#include <gtest/gtest.h>
-
 #include <ft2build.h>
+#include <gtest/gtest.h>
 #include FT_FREETYPE_H
 
 #include <cstring>
@@ -26,7 +25,11 @@ TEST(Fonts, RegistrationOrderAndNames) {
     };
     const std::string d = toolkit_default_font;
     const std::vector<Case> cases = {
-        {"cjk and two fallbacks", true, 2, {"ext-0", d, "ext-1", "ext-2"}, {d, "ext-0", "ext-1", "ext-2"}},
+        {"cjk and two fallbacks",
+         true,
+         2,
+         {"ext-0", d, "ext-1", "ext-2"},
+         {d, "ext-0", "ext-1", "ext-2"}},
         {"fallbacks only", false, 2, {d, "ext-0", "ext-1"}, {d, "ext-0", "ext-1"}},
         {"cjk only", true, 0, {"ext-0", d}, {d, "ext-0"}},
         {"nothing readable", false, 0, {d}, {d}},
@@ -46,8 +49,10 @@ TEST(Fonts, FirstReadableCandidateIsTheOnlyPrimaryAndUnreadableFilesAreSkipped) 
     fake::reset();
     auto real = fake::system_cjk_fonts();
     ASSERT_FALSE(real.empty());
-    fake::state().cjk_fonts = std::vector<platform::FontFile>{
-        {"/nonexistent/msyh.ttc", 0}, real[0], {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0}};
+    fake::state().cjk_fonts =
+        std::vector<platform::FontFile>{{"/nonexistent/msyh.ttc", 0},
+                                        real[0],
+                                        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0}};
     fake::state().fallback_fonts = std::vector<platform::FontFile>{
         {"/nonexistent/seguisym.ttf", 0}, {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0}};
     FontDefinitions defs = collect_system_fonts();
@@ -65,7 +70,7 @@ TEST(Fonts, NoFontAtAllStillStarts) {
     test::FrameDriver driver;
     App app = new_app();
     driver.frames(app, 2);
-    EXPECT_NE(proportional_font(), nullptr);
+    EXPECT_NE(driver.appearance().proportional, nullptr);
 }
 
 TEST(Appearance, TextStylesAndSpacingFollowTheSize) {
@@ -75,7 +80,7 @@ TEST(Appearance, TextStylesAndSpacingFollowTheSize) {
         float size, small, body, heading, interact;
     };
     // Start-up derives from 13 although the base size is 12.
-    const TextStyles& s = text_styles();
+    const TextStyles& s = driver.appearance().text;
     EXPECT_EQ(s.small, 11);
     EXPECT_EQ(s.body, 13);
     EXPECT_EQ(s.button, 13);
@@ -84,22 +89,22 @@ TEST(Appearance, TextStylesAndSpacingFollowTheSize) {
     EXPECT_EQ(s.interact_min_height, 34);
     for (const Case& c : {Case{12, 10, 12, 16, 32}, Case{24, 22, 24, 28, 56}, Case{9, 8, 9, 13, 28},
                           Case{10, 8, 10, 14, 28}, Case{13, 11, 13, 17, 34}}) {
-        apply_font_size(c.size);
-        EXPECT_EQ(text_styles().small, c.small) << c.size;
-        EXPECT_EQ(text_styles().body, c.body) << c.size;
-        EXPECT_EQ(text_styles().button, c.body) << c.size;
-        EXPECT_EQ(text_styles().monospace, c.body) << c.size;
-        EXPECT_EQ(text_styles().heading, c.heading) << c.size;
-        EXPECT_EQ(text_styles().interact_min_height, c.interact) << c.size;
+        apply_font_size(driver.appearance(), c.size);
+        EXPECT_EQ(driver.appearance().text.small, c.small) << c.size;
+        EXPECT_EQ(driver.appearance().text.body, c.body) << c.size;
+        EXPECT_EQ(driver.appearance().text.button, c.body) << c.size;
+        EXPECT_EQ(driver.appearance().text.monospace, c.body) << c.size;
+        EXPECT_EQ(driver.appearance().text.heading, c.heading) << c.size;
+        EXPECT_EQ(driver.appearance().text.interact_min_height, c.interact) << c.size;
         EXPECT_EQ(ImGui::GetStyle().ItemSpacing.x, 8);
         EXPECT_EQ(ImGui::GetStyle().ItemSpacing.y, 6);
         EXPECT_EQ(ImGui::GetStyle().FramePadding.x, 12);
         EXPECT_EQ(ImGui::GetStyle().FramePadding.y, 6);
     }
     // Applying the same size twice leaves the style as it was.
-    apply_font_size(15);
+    apply_font_size(driver.appearance(), 15);
     ImGuiStyle once = ImGui::GetStyle();
-    apply_font_size(15);
+    apply_font_size(driver.appearance(), 15);
     EXPECT_EQ(std::memcmp(&once, &ImGui::GetStyle(), sizeof(ImGuiStyle)), 0);
     // The visuals set at start-up survive a size change.
     EXPECT_EQ(ImGui::GetStyle().WindowRounding, 12);
@@ -142,7 +147,8 @@ TEST(Fonts, ASizeIsTheEmOfEveryFace) {
         const platform::FontFile* face;
     };
     const std::vector<Glyph> glyphs = {
-        {U'ヘ', &cjk[0]}, {U'日', &cjk[0]}, {U'M', &cjk[0]}, {U'i', &cjk[0]},
+        {U'ヘ', &cjk[0]}, {U'日', &cjk[0]},
+        {U'M', &cjk[0]},  {U'i', &cjk[0]},
         {U'0', &cjk[0]},  {U'\U0001F4C2', &fallbacks[0]},  // only the symbol face has it
     };
     for (float size : {12.0f, 13.0f, 24.0f}) {
@@ -170,10 +176,11 @@ TEST(Fonts, ASizeIsTheEmOfEveryFace) {
 }
 
 TEST(Appearance, ApplyBeforeSetupDoesNothing) {
-    ASSERT_EQ(ui_context_handle(), nullptr);
-    TextStyles before = text_styles();
-    apply_font_size(20);
-    EXPECT_EQ(text_styles().body, before.body);
+    Appearance appearance;
+    ASSERT_EQ(appearance.context, nullptr);
+    TextStyles before = appearance.text;
+    apply_font_size(appearance, 20);
+    EXPECT_EQ(appearance.text.body, before.body);
 }
 
 }  // namespace

@@ -24,9 +24,8 @@ TEST(Buttons, SizeAndPaddingTable) {
         float padding_after = 0;
         driver.frame([&] {
             ImGui::Begin("buttons");
-            Ui ui = Ui::from_style();
-            r = styled_button(ui, "保存", ButtonKind::Primary, c.size);
-            padding_after = ui.button_padding_x;
+            r = styled_button("保存", ButtonKind::Primary, c.size);
+            padding_after = styled_button_padding(c.size);
             ImGui::End();
         });
         EXPECT_EQ(r.max.y - r.min.y, c.height) << c.size;
@@ -37,18 +36,18 @@ TEST(Buttons, SizeAndPaddingTable) {
     }
 }
 
-TEST(Buttons, PaddingStaysInItsScopeOnly) {
+// A plain button takes the padding it is given: the style's own, or a styled button's.
+TEST(Buttons, PlainButtonTakesTheGivenPadding) {
     fake::reset();
     test::FrameDriver driver;
     Response later_in_row, in_parent, plain_before;
     driver.frame([&] {
         ImGui::Begin("scope");
-        Ui parent = Ui::from_style();
-        plain_before = plain_button(parent, "+");
-        Ui row = parent.nested();
-        styled_button(row, "a", ButtonKind::Secondary, 24);
-        later_in_row = plain_button(row, "+");
-        in_parent = plain_button(parent, "+");
+        const float style_padding = ImGui::GetStyle().FramePadding.x;
+        plain_before = plain_button("+", style_padding);
+        styled_button("a", ButtonKind::Secondary, 24);
+        later_in_row = plain_button("+", styled_button_padding(24));
+        in_parent = plain_button("+", style_padding);
         ImGui::End();
     });
     float w_before = plain_before.max.x - plain_before.min.x;
@@ -59,14 +58,13 @@ TEST(Buttons, PaddingStaysInItsScopeOnly) {
     // At size 13 the padding drops from 12 to 6.5 on each side.
     driver.frame([&] {
         ImGui::Begin("scope");
-        Ui parent = Ui::from_style();
-        Ui row = parent.nested();
-        styled_button(row, "a", ButtonKind::Secondary, 13);
-        later_in_row = plain_button(row, "+");
-        in_parent = plain_button(parent, "+");
+        styled_button("a", ButtonKind::Secondary, 13);
+        later_in_row = plain_button("+", styled_button_padding(13));
+        in_parent = plain_button("+", ImGui::GetStyle().FramePadding.x);
         ImGui::End();
     });
-    EXPECT_FLOAT_EQ((in_parent.max.x - in_parent.min.x) - (later_in_row.max.x - later_in_row.min.x), 11.0f);
+    EXPECT_FLOAT_EQ((in_parent.max.x - in_parent.min.x) - (later_in_row.max.x - later_in_row.min.x),
+                    11.0f);
 }
 
 TEST(Buttons, KindsLooks) {
@@ -74,11 +72,10 @@ TEST(Buttons, KindsLooks) {
     test::FrameDriver driver;
     driver.frame([&] {
         ImGui::Begin("kinds");
-        Ui ui = Ui::from_style();
-        styled_button(ui, "p", ButtonKind::Primary, 12);
-        styled_button(ui, "s", ButtonKind::Secondary, 12);
-        styled_button(ui, "d", ButtonKind::Danger, 12);
-        styled_button(ui, "n", ButtonKind::Plain, 12);
+        styled_button("p", ButtonKind::Primary, 12);
+        styled_button("s", ButtonKind::Secondary, 12);
+        styled_button("d", ButtonKind::Danger, 12);
+        styled_button("n", ButtonKind::Plain, 12);
         ImGui::End();
     });
     EXPECT_EQ(trace::find(trace::kind::button, "p")->color, IM_COL32(255, 255, 255, 255));
@@ -95,9 +92,8 @@ TEST(Buttons, SoftButtonSpansTheWidth) {
         ImGui::SetNextWindowSize(ImVec2(416, 200));
         ImGui::Begin("soft", nullptr, ImGuiWindowFlags_NoSavedSettings);
         ImGui::PushItemWidth(-1);
-        Ui ui = Ui::from_style();
         float avail = ImGui::GetContentRegionAvail().x;
-        r = soft_button(ui, "短い", 12);
+        r = soft_button("短い", 12);
         EXPECT_EQ(r.max.x - r.min.x, avail);
         ImGui::End();
     });
@@ -132,9 +128,8 @@ TEST(Buttons, LabelInkIsCentredAndWholeAtEverySize) {
                 ImGui::SetNextWindowSize(ImVec2(600, 200));
                 ImGui::Begin("ink", nullptr,
                              ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoTitleBar);
-                Ui ui = Ui::from_style();
-                r = c.kind == ButtonKind::Plain ? soft_button(ui, c.label, size)
-                                                : styled_button(ui, c.label, c.kind, size);
+                r = c.kind == ButtonKind::Plain ? soft_button(c.label, size)
+                                                : styled_button(c.label, c.kind, size);
                 ImGui::End();
             });
             const draw_test::Box ink = draw_test::window_text_ink("ink", c.text);

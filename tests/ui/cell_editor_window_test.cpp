@@ -1,7 +1,5 @@
 // The cell editor window in real frames: its sizes from the main window and the font
 // size, its keys, its hint line and buttons, and the focus it takes once.
-#include "ui/windows/cell_editor_window.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include "draw_data_util.h"
 #include "grid_test_util.h"
 #include "ui/palette.h"
+#include "ui/windows/dialogs.h"
 
 namespace mireldon {
 namespace {

@@ -106,7 +106,8 @@ TEST(InGridEditor, AClickPlacesTheCaretWhereItWasMade) {
     const auto editors = drawn(trace::kind::editor);
     ASSERT_EQ(editors.size(), 1u);
     // Just after "ban": the field's 6-point margin, then the text at the body size.
-    const float x = editors[0].min.x + 6.0f + measure_grid_text("ban", 13.0f) + 1.0f;
+    const float x =
+        editors[0].min.x + 6.0f + measure_grid_text(e.driver.appearance(), "ban", 13.0f) + 1.0f;
     e.driver.click(e.app, ImVec2(x, grid_test::centre_y(editors[0])));
     e.driver.chars("X");
     e.driver.frame(e.app);

@@ -112,13 +112,14 @@ TEST(FitWithEllipsis, PrefixWidthsAreTheToolkitsWidths) {
     driver.frame([&] {
         for (float size : {12.0f, 13.0f, 24.0f}) {
             std::vector<float> prefixes;
-            measure_grid_prefixes(text, size, prefixes);
+            measure_grid_prefixes(driver.appearance(), text, size, prefixes);
             std::size_t k = 0;
             for (std::size_t i = 0; i <= text.size(); ++i) {
                 if (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
                     continue;
                 ASSERT_LT(k, prefixes.size());
-                EXPECT_EQ(prefixes[k], measure_grid_text(text.substr(0, i), size))
+                EXPECT_EQ(prefixes[k],
+                          measure_grid_text(driver.appearance(), text.substr(0, i), size))
                     << i << " at " << size;
                 ++k;
             }
@@ -181,9 +182,11 @@ TEST(CellLabel, ShortenedToTheCellWidthLessTwelve) {
         test::FrameDriver driver;
         Widths w{};
         driver.frame([&] {
-            w = {measure_grid_text("0", 12), measure_grid_text(".", 12),
-                 measure_grid_text(ellipsis, 12)};
-            ASSERT_EQ(measure_grid_text(std::string(256, '.'), 12), 256 * w.dot);
+            w = {measure_grid_text(driver.appearance(), "0", 12),
+                 measure_grid_text(driver.appearance(), ".", 12),
+                 measure_grid_text(driver.appearance(), ellipsis, 12)};
+            ASSERT_EQ(measure_grid_text(driver.appearance(), std::string(256, '.'), 12),
+                      256 * w.dot);
         });
         ASSERT_EQ(std::floor(w.zero), w.zero) << "the font's advances are not whole points";
         const LabelCase c = make(w);

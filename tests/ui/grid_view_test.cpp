@@ -214,7 +214,7 @@ TEST(GridView, AHeaderOfTenMegabytesIsShownFromABoundedPrefix) {
     app.column_widths = {1200, 320, 100};
     app.widths_dirty = false;
     const std::string label = std::string(256, 'i') + "…";
-    ASSERT_LT(measure_grid_text(label, 13.0f), 1200.0f - 8.0f);
+    ASSERT_LT(measure_grid_text(driver.appearance(), label, 13.0f), 1200.0f - 8.0f);
     driver.frames(app, 2);
     const std::vector<std::string> labels = texts(trace::kind::header);
     ASSERT_EQ(labels.size(), 4u);
@@ -227,8 +227,10 @@ TEST(GridView, AHeaderOfTenMegabytesIsShownFromABoundedPrefix) {
     // Measuring the widths reads a prefix of 120 characters.
     app.widths_dirty = true;
     driver.frames(app, 2);
-    EXPECT_EQ(app.column_widths[0],
-              std::clamp(measure_grid_text(std::string(120, 'i'), 12.0f) + 26.0f, 72.0f, 320.0f));
+    EXPECT_EQ(
+        app.column_widths[0],
+        std::clamp(measure_grid_text(driver.appearance(), std::string(120, 'i'), 12.0f) + 26.0f,
+                   72.0f, 320.0f));
 }
 
 TEST(GridView, NoVisibleColumnShowsOnlyTheMessageCentred) {
@@ -301,7 +303,7 @@ TEST(GridView, DraggedWidthsStayUntilTheWidthsAreMeasuredAgain) {
     EXPECT_EQ(app.column_widths, (std::vector<float>{150, 100}));
     // A font-size change does not scale them.
     app.font_size = 20.0f;
-    apply_font_size(20.0f);
+    apply_font_size(driver.appearance(), 20.0f);
     driver.frames(app, 3);
     EXPECT_FLOAT_EQ(drawn(trace::kind::fill)[1].max.x - drawn(trace::kind::fill)[1].min.x, 150.0f);
     EXPECT_FLOAT_EQ(drawn(trace::kind::fill)[2].max.x - drawn(trace::kind::fill)[2].min.x, 100.0f);
@@ -344,11 +346,15 @@ TEST(GridView, ScrollToRowCentresTheRowOnce) {
                 break;
             case End::Top:
                 EXPECT_EQ(numbers.front().text, "2");
-                EXPECT_NEAR(numbers.front().min.y - (30.0f - toolkit_font_size(13.0f)) * 0.5f, body.top, 1.0f);
+                EXPECT_NEAR(numbers.front().min.y -
+                                (30.0f - toolkit_font_size(driver.appearance(), 13.0f)) * 0.5f,
+                            body.top, 1.0f);
                 break;
             case End::Bottom:
                 EXPECT_EQ(numbers.back().text, "1001");
-                EXPECT_NEAR(numbers.back().max.y + (30.0f - toolkit_font_size(13.0f)) * 0.5f, body.bottom, 1.0f);
+                EXPECT_NEAR(numbers.back().max.y +
+                                (30.0f - toolkit_font_size(driver.appearance(), 13.0f)) * 0.5f,
+                            body.bottom, 1.0f);
                 break;
         }
     }

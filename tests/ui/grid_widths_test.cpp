@@ -183,7 +183,8 @@ TEST(GridWidths, CacheIsBuiltOnceAndRebuiltWhenDirtyOrOfAnotherLength) {
     driver.frame(app);
     ASSERT_EQ(app.column_widths.size(), 2u);
     EXPECT_FALSE(app.widths_dirty);
-    const float measured = measure_grid_text("a much longer header text", 12.0f) + 26.0f;
+    const float measured =
+        measure_grid_text(driver.appearance(), "a much longer header text", 12.0f) + 26.0f;
     EXPECT_FLOAT_EQ(app.column_widths[1], std::clamp(measured, 72.0f, 320.0f));
     EXPECT_FLOAT_EQ(app.column_widths[0], 72.0f);
 

@@ -56,13 +56,14 @@ TEST(SecondBar, StepsAndCommits) {
         const std::string where = std::string(c.text) + " at " + std::to_string(c.size);
         app.font_size = c.size;
         app.font_size_text = c.text;
-        apply_font_size(13);  // the start-up styles: an applied size shows in them
+        apply_font_size(driver.appearance(),
+                        13);  // the start-up styles: an applied size shows in them
         give(driver, app, c.input);
         EXPECT_EQ(app.font_size, c.size_after) << where;
         EXPECT_EQ(app.font_size_text, c.text_after) << where;
         // Steps always apply; a commit applies only a size that differs.
         const bool applied = c.input != Input::Enter || c.size_after != c.size;
-        EXPECT_EQ(text_styles().body, applied ? c.size_after : 13.0f) << where;
+        EXPECT_EQ(driver.appearance().text.body, applied ? c.size_after : 13.0f) << where;
     }
 }
 
@@ -76,7 +77,7 @@ TEST(SecondBar, AFractionalSizeIsAppliedWholeByTheNextEnter) {
     EXPECT_EQ(app.font_size_text, "12");
     tap(driver, app, ImGuiKey_Enter);
     EXPECT_EQ(app.font_size, 12.0f);
-    EXPECT_EQ(text_styles().body, 12.0f);
+    EXPECT_EQ(driver.appearance().text.body, 12.0f);
 }
 
 // Typing into the field: Enter applies, and so does leaving it.
@@ -120,10 +121,10 @@ TEST(SecondBar, EnterInAnotherWidgetRunsTheCommitCheck) {
     // While the field shows the size in effect, Enter only writes the same text back.
     app.inline_edit = CellEdit{"2", "2", 0, 1, true};
     driver.frames(app, 3);
-    apply_font_size(13);
+    apply_font_size(driver.appearance(), 13);
     tap(driver, app, ImGuiKey_Enter);
     EXPECT_EQ(app.font_size_text, "16");
-    EXPECT_EQ(text_styles().body, 13.0f);
+    EXPECT_EQ(driver.appearance().text.body, 13.0f);
 }
 
 TEST(SecondBar, Metrics) {

@@ -102,7 +102,7 @@ TEST(StatusBar, SizesAndPlaces) {
         // panel's margins of 8 × 2; the row's items share its centre line.
         const trace::Drawn* band = trace::find(trace::kind::panel, "##status_panel");
         ASSERT_NE(band, nullptr);
-        const float row_h = text_styles().interact_min_height;
+        const float row_h = d.appearance().text.interact_min_height;
         EXPECT_FLOAT_EQ(band->max.y - band->min.y, 2 + 4 + row_h + 4 + 2);
         EXPECT_FLOAT_EQ(band->max.y, d.size().y);
         const float centre = band->min.y + 2 + 4 + row_h / 2;

@@ -5,15 +5,17 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/app.h"
 #include "app/document.h"
 #include "app/handle_action.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
-#include "ui/bands.h"
 #include "ui/central_view.h"
 #include "ui/panels.h"
+#include "ui/second_bar.h"
+#include "ui/status_bar.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -35,12 +37,11 @@ void load_four_columns(App& app) {
 }
 
 // The band alone, in a window as wide as the main window.
-void draw_band(App& app) {
+void draw_band(App& app, const Appearance& appearance) {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(1280, 80));
     ImGui::Begin("band", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoTitleBar);
-    Ui ui = Ui::from_style();
-    toolbar_panel_body(app, ui);
+    toolbar_panel_body(app, appearance);
     ImGui::End();
 }
 
@@ -50,17 +51,21 @@ TEST(Toolbar, ButtonsAppendTheirCodesEvenWithoutADocument) {
         Action action;
     };
     const std::vector<Case> cases = {
-        {"📂  開く", Action::Open},        {"💾  保存", Action::Save},
-        {"名前を付けて保存", Action::SaveAs}, {"行をコピー", Action::CopyRows},
-        {"後ろに貼り付け", Action::PasteRows}, {"行を切り取り", Action::CutRows},
-        {"🗑  選択行を削除", Action::DeleteRows}, {"ヘルプ", Action::ShowAbout},
+        {"📂  開く", Action::Open},
+        {"💾  保存", Action::Save},
+        {"名前を付けて保存", Action::SaveAs},
+        {"行をコピー", Action::CopyRows},
+        {"後ろに貼り付け", Action::PasteRows},
+        {"行を切り取り", Action::CutRows},
+        {"🗑  選択行を削除", Action::DeleteRows},
+        {"ヘルプ", Action::ShowAbout},
     };
     fake::reset();
     test::FrameDriver driver;
     App app = new_app();
     for (const Case& c : cases) {
         ImGui::SetCurrentContext(driver.context());
-        auto draw = [&] { draw_band(app); };
+        auto draw = [&] { draw_band(app, driver.appearance()); };
         app.actions.clear();
         driver.frame(draw);
         driver.mouse_move(center_of(c.label));
@@ -179,14 +184,16 @@ TEST(Toolbar, ANarrowWindowHasNoSpacer) {
 }
 
 // The whole window's bands, with the codes of a frame kept instead of carried out.
-void draw_bands(App& app, std::vector<Action>& seen) {
+void draw_bands(App& app, Appearance& appearance, std::vector<Action>& seen) {
     PanelLayout layout;
-    top_panel(layout, "##toolbar_panel", [&](Ui& ui) { toolbar_panel_body(app, ui); });
-    top_panel(layout, "##second_bar_panel", [&](Ui& ui) { second_bar_panel_body(app, ui); });
-    bottom_panel(layout, "##status_panel", [&](Ui& ui) { status_panel_body(app, ui); });
-    central_panel(layout, "##central_panel", [&](Ui& ui) { central_panel_body(app, ui); });
+    top_panel(layout, "##toolbar_panel", [&] { toolbar_panel_body(app, appearance); });
+    top_panel(layout, "##second_bar_panel", [&] { second_bar_panel_body(app, appearance); });
+    bottom_panel(layout, "##status_panel", [&] { status_panel_body(app, appearance); });
+    central_panel(layout, "##central_panel", [&] { central_panel_body(app, appearance); });
     seen.insert(seen.end(), app.actions.begin(), app.actions.end());
     app.actions.clear();
+    // A new size takes effect as the frame's update applies it.
+    if (std::exchange(app.font_size_changed, false)) apply_font_size(appearance, app.font_size);
 }
 
 // Too wide for one row, the bar wraps onto further rows, which push the bands below down;
@@ -217,7 +224,7 @@ TEST(Toolbar, EveryCommandIsReachableAtTheLargestSizeInTheSmallestWindow) {
         app.font_size_text = std::to_string(static_cast<int>(size));
         handle_action(app, Action::ApplyFontSize);
         std::vector<Action> seen;
-        auto draw = [&] { draw_bands(app, seen); };
+        auto draw = [&] { draw_bands(app, driver.appearance(), seen); };
         for (int i = 0; i < 3; ++i) driver.frame(draw);
         const trace::Drawn* bar = trace::find(trace::kind::panel, "##toolbar_panel");
         const trace::Drawn* second = trace::find(trace::kind::panel, "##second_bar_panel");
@@ -277,7 +284,7 @@ TEST(Toolbar, TwoClicksInOneFrameKeepTheirOrder) {
     // codes still stand in click order across the frames.
     std::vector<Action> seen;
     auto draw = [&] {
-        draw_band(app);
+        draw_band(app, driver.appearance());
         seen.insert(seen.end(), app.actions.begin(), app.actions.end());
         app.actions.clear();
     };

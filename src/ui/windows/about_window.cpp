@@ -3,11 +3,11 @@
 
 #include "platform/platform.h"
 #include "ui/buttons.h"
-#include "ui/windows/dialog_frame.h"
-#include "ui/windows/dialogs.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
+#include "ui/windows/dialog_frame.h"
+#include "ui/windows/dialogs.h"
 
 namespace mireldon {
 
@@ -62,21 +62,20 @@ void about_feature_chips(float chip_size) {
     ImGui::Dummy(ImVec2(right - origin.x, y + line_height - origin.y));
 }
 
-void about_close_button(Ui& ui, RowLine& row, float right, float size, bool& show_about) {
+void about_close_button(bool& show_about, RowLine& row, float right, float size) {
     row.place_right(right, styled_button_width("閉じる", size), button_height(size));
-    if (styled_button(ui, "閉じる", ButtonKind::Secondary, size).clicked) show_about = false;
+    if (styled_button("閉じる", ButtonKind::Secondary, size).clicked) show_about = false;
 }
 
 // A right-to-left layout over the whole row, holding the close button.
-void about_close_row(Ui& ui, float size, bool& show_about) {
+void about_close_row(const Appearance& appearance, bool& show_about, float size) {
     const float left = ImGui::GetCursorScreenPos().x;
-    RowLine row = RowLine::here(button_height(size), ImGui::GetStyle().ItemSpacing.x);
-    Ui rtl = ui.nested();
-    about_close_button(rtl, row, left + contents_width, size, show_about);
+    RowLine row = RowLine::here(appearance, button_height(size), ImGui::GetStyle().ItemSpacing.x);
+    about_close_button(show_about, row, left + contents_width, size);
     row.finish(left, contents_width);
 }
 
-void about_dialog_body(Ui& ui, float size, bool& show_about) {
+void about_dialog_body(const Appearance& appearance, bool& show_about, float size) {
     strong_label("Mireldon", std::min(size + 2.0f, 20.0f), palette::text_primary);
     add_space(2.0f);
     label("日本EC向けの軽量CSV編集ツール", size, palette::text_secondary, contents_width);
@@ -89,15 +88,15 @@ void about_dialog_body(Ui& ui, float size, bool& show_about) {
     add_space(4.0f);
     label(description, std::max(size - 0.5f, 11.0f), palette::text_primary, contents_width);
     add_space(8.0f);
-    if (soft_button(ui, "Zorvikの関連ツールを見る", size).clicked)
+    if (soft_button("Zorvikの関連ツールを見る", size).clicked)
         platform::open_url(maker_site_url());  // the browser's outcome is not reported
     add_space(6.0f);
-    about_close_row(ui, size, show_about);
+    about_close_row(appearance, show_about, size);
 }
 
 }  // namespace
 
-void about_window(App& app) {
+void about_window(App& app, const Appearance& appearance) {
     if (!app.show_about) return;
     const float size = app.font_size;
     anchor_next_window_at_centre();
@@ -105,9 +104,9 @@ void about_window(App& app) {
     ImGui::SetNextWindowSize(ImVec2(contents_width + 24.0f, 0.0f), ImGuiCond_FirstUseEver);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12.0f, 8.0f));
     dialog_window(
-        "Mireldon について", app.show_about,
+        appearance, app.show_about, "Mireldon について",
         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove,
-        [&](Ui& ui) { about_dialog_body(ui, size, app.show_about); });
+        [&] { about_dialog_body(appearance, app.show_about, size); });
     ImGui::PopStyleVar();
 }
 

@@ -35,29 +35,28 @@ void blank_filter_column_list(const Header& header, std::size_t& choice, float s
     }
 }
 
-void blank_filter_buttons(Ui& ui, RowLine& row, float right, float size,
-                          std::vector<Action>& actions) {
+void blank_filter_buttons(std::vector<Action>& actions, RowLine& row, float right, float size) {
     const float apply_w = styled_button_width("適用", size);
     row.place_right(right, apply_w, button_height(size));
-    if (styled_button(ui, "適用", ButtonKind::Primary, size).clicked)
+    if (styled_button("適用", ButtonKind::Primary, size).clicked)
         actions.push_back(Action::ApplyBlankFilter);
     const float clear_right = right - apply_w - 8.0f;
     row.place_right(clear_right, styled_button_width("フィルター解除", size), button_height(size));
-    if (styled_button(ui, "フィルター解除", ButtonKind::Secondary, size).clicked)
+    if (styled_button("フィルター解除", ButtonKind::Secondary, size).clicked)
         actions.push_back(Action::ClearBlankFilter);
 }
 
 // A right-to-left layout over the whole row.
-void blank_filter_button_row(Ui& ui, float size, std::vector<Action>& actions) {
+void blank_filter_button_row(const Appearance& appearance, std::vector<Action>& actions,
+                             float size) {
     const float left = ImGui::GetCursorScreenPos().x;
-    RowLine row = RowLine::here(button_height(size), ImGui::GetStyle().ItemSpacing.x);
-    Ui rtl = ui.nested();
-    blank_filter_buttons(rtl, row, left + contents_width, size, actions);
+    RowLine row = RowLine::here(appearance, button_height(size), ImGui::GetStyle().ItemSpacing.x);
+    blank_filter_buttons(actions, row, left + contents_width, size);
     row.finish(left, contents_width);
 }
 
-void blank_filter_body(Ui& ui, float size, const Header& header, std::size_t& blank_filter_choice,
-                       std::vector<Action>& actions) {
+void blank_filter_body(const Appearance& appearance, const Header& header,
+                       std::size_t& blank_filter_choice, std::vector<Action>& actions, float size) {
     label("空欄を確認したい列を選択してください。選択した列が空の行だけを表示します。", size,
           palette::text_primary, contents_width);
     add_space(6.0f);
@@ -79,20 +78,21 @@ void blank_filter_body(Ui& ui, float size, const Header& header, std::size_t& bl
     ImGui::PopFont();
     blank_filter_choice = working;
     add_space(8.0f);
-    blank_filter_button_row(ui, size, actions);
+    blank_filter_button_row(appearance, actions, size);
 }
 
 }  // namespace
 
-void blank_filter_window(App& app) {
+void blank_filter_window(App& app, const Appearance& appearance) {
     if (!app.show_blank_filter) return;
     const float size = app.font_size;
     const ImVec2 area = ImGui::GetMainViewport()->WorkPos;
     ImGui::SetNextWindowPos(ImVec2(area.x + 12.0f, area.y + 120.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(400.0f, 0.0f), ImGuiCond_FirstUseEver);
-    dialog_window("空欄行フィルター", app.show_blank_filter,
-                  ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize, [&](Ui& ui) {
-                      blank_filter_body(ui, size, app.header, app.blank_filter_choice, app.actions);
+    dialog_window(appearance, app.show_blank_filter, "空欄行フィルター",
+                  ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize, [&] {
+                      blank_filter_body(appearance, app.header, app.blank_filter_choice,
+                                        app.actions, size);
                   });
 }
 

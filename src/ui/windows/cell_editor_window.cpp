@@ -1,7 +1,9 @@
-#include "ui/windows/cell_editor_window.h"
+#include <imgui.h>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "detect/text_kind.h"
 #include "ui/appearance.h"
@@ -30,8 +32,6 @@ constexpr const char* preview_label = "プレビュー";
 constexpr float button_gap = 8.0f;
 constexpr const char* text_area_id = "##cell_editor_text";
 
-ImFont* text_font() { return proportional_font() ? proportional_font() : ImGui::GetFont(); }
-
 void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
 
 int resize_callback(ImGuiInputTextCallbackData* data) {
@@ -54,15 +54,20 @@ float button_row_width(float s, bool preview) {
 const char* hint_for(bool html, bool url) { return html ? html_hint : url ? url_hint : usage_hint; }
 
 // The hint's box: the one-line box, or the hint's lines where it wraps to more.
-float hint_box_height(std::string_view hint, float s, float width, float one_line) {
-    ImGui::PushFont(text_font(), s);
+float hint_box_height(const Appearance& appearance, std::string_view hint, float s, float width,
+                      float one_line) {
+    ImGui::PushFont(proportional_font(appearance), s);
     const float lines = static_cast<float>(wrap_lines(hint, width).size());
     const float height = lines * ImGui::GetTextLineHeight();
     ImGui::PopFont();
     return std::max(one_line, height);
 }
 
-}  // namespace
+// The sizes for base size `s` and the main window's content area `main`.
+struct CellEditorSizes {
+    float button_height = 0, hint_height = 0, min_height = 0;
+    float width = 0, height = 0;  // the default and largest size
+};
 
 CellEditorSizes cell_editor_sizes(float s, ImVec2 main) {
     CellEditorSizes z;
@@ -75,12 +80,14 @@ CellEditorSizes cell_editor_sizes(float s, ImVec2 main) {
     return z;
 }
 
-void editor_note_label(std::string_view hint, float s, float box_height) {
+// The hint, in grey at size `s`, in a box of the available width and `box_height`.
+void editor_note_label(const Appearance& appearance, std::string_view hint, float s,
+                       float box_height) {
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
     // Wrapped to the window's width: the window may be narrower than the hint.
     ImGui::BeginGroup();
-    ImGui::PushFont(text_font(), s);
+    ImGui::PushFont(proportional_font(appearance), s);
     wrapped_text(hint, width, palette::text_secondary);
     ImGui::PopFont();
     const ImVec2 text_max = ImGui::GetItemRectMax();
@@ -90,12 +97,14 @@ void editor_note_label(std::string_view hint, float s, float box_height) {
     trace::record(trace::kind::label, hint, pos, text_max, s, palette::text_secondary);
 }
 
-void cell_editor_text_area(CellEdit& edit, float s, float height) {
+// The field over the edit's text, the available width by `height`; takes the keyboard
+// focus once, when the edit asks for it.
+void cell_editor_text_area(const Appearance& appearance, CellEdit& edit, float s, float height) {
     const ImVec2 size(ImGui::GetContentRegionAvail().x, height);
     const ImGuiID id = ImGui::GetID(text_area_id);
     // The field's own frame is the framed area: its outline is drawn over its fill, so it
     // shows (an outline drawn before the field lay under the field's white).
-    ImGui::PushFont(text_font(), s);
+    ImGui::PushFont(proportional_font(appearance), s);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10.0f, 10.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f);
@@ -116,7 +125,8 @@ void cell_editor_text_area(CellEdit& edit, float s, float height) {
     ImGui::PopFont();
 }
 
-void cell_editor_buttons(Ui& ui, float s, std::vector<Action>& actions, bool html, bool url) {
+// Save, cancel and, for HTML or a web address, preview, from the right edge leftwards.
+void cell_editor_buttons(std::vector<Action>& actions, float s, bool html, bool url) {
     // Laid out from the right edge leftwards, centred on the row's height.
     const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
     const float top = ImGui::GetCursorScreenPos().y;
@@ -125,7 +135,7 @@ void cell_editor_buttons(Ui& ui, float s, std::vector<Action>& actions, bool htm
     auto add = [&](const char* label, ButtonKind kind, Action action) {
         x -= styled_button_width(label, s);
         ImGui::SetCursorScreenPos(ImVec2(x, top));
-        if (styled_button(ui, label, kind, s).clicked) actions.push_back(action);
+        if (styled_button(label, kind, s).clicked) actions.push_back(action);
         x -= button_gap;
     };
     add(save_label, ButtonKind::Primary, Action::CommitEditorEdit);
@@ -135,19 +145,22 @@ void cell_editor_buttons(Ui& ui, float s, std::vector<Action>& actions, bool htm
     ImGui::Dummy(ImVec2(0.0f, height));
 }
 
-void cell_editor_body(App& app, Ui& ui, bool html, bool url) {
+// Hint, field and buttons, inside the window; `html` and `url` tell what the text holds.
+void cell_editor_body(App& app, const Appearance& appearance, bool html, bool url) {
     CellEdit& edit = *app.editor_edit;
     const float s = app.font_size;
     const CellEditorSizes z = cell_editor_sizes(s, ImGui::GetMainViewport()->Size);
-    editor_note_label(hint_for(html, url), s, z.hint_height);
+    editor_note_label(appearance, hint_for(html, url), s, z.hint_height);
     space(6.0f);
     const float area = std::max(ImGui::GetContentRegionAvail().y - z.button_height - 10.0f, 80.0f);
-    cell_editor_text_area(edit, s, area);
+    cell_editor_text_area(appearance, edit, s, area);
     space(8.0f);
-    cell_editor_buttons(ui, s, app.actions, html, url);
+    cell_editor_buttons(app.actions, s, html, url);
 }
 
-void cell_editor_window(App& app) {
+}  // namespace
+
+void cell_editor_window(App& app, const Appearance& appearance) {
     if (!app.editor_edit) return;
     // Looked at before anything is drawn, whichever widget holds the focus; the field
     // never sees these keys.
@@ -174,7 +187,7 @@ void cell_editor_window(App& app) {
     const std::optional<ImVec2> shown = toolkit::window_size(window_title);
     const float inner = (shown ? shown->x : z.width) - 32.0f;
     const float hint_box =
-        hint_box_height(hint_for(html, url), app.font_size, inner, z.hint_height);
+        hint_box_height(appearance, hint_for(html, url), app.font_size, inner, z.hint_height);
     const ImVec2 min_size(std::max(400.0f, buttons), z.min_height - z.hint_height + hint_box);
     ImGui::SetNextWindowPos(main->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(z.width, z.height), ImGuiCond_FirstUseEver);
@@ -190,8 +203,7 @@ void cell_editor_window(App& app) {
                              ImGui::GetWindowPos().y + ImGui::GetWindowSize().y));
         // Spaces between the parts are exact.
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(button_gap, 0.0f));
-        Ui ui = Ui::from_style();
-        cell_editor_body(app, ui, html, url);
+        cell_editor_body(app, appearance, html, url);
         ImGui::PopStyleVar();
     }
     ImGui::End();

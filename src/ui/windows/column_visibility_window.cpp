@@ -2,26 +2,25 @@
 #include <string>
 
 #include "ui/buttons.h"
+#include "ui/widgets.h"
 #include "ui/windows/dialog_frame.h"
 #include "ui/windows/dialogs.h"
-#include "ui/widgets.h"
 
 namespace mireldon {
 
 namespace {
 
-void column_apply_button(Ui& ui, RowLine& row, float right, float size,
-                         std::vector<Action>& actions) {
+void column_apply_button(std::vector<Action>& actions, RowLine& row, float right, float size) {
     row.place_right(right, styled_button_width("適用", size), button_height(size));
-    if (styled_button(ui, "適用", ButtonKind::Primary, size).clicked)
+    if (styled_button("適用", ButtonKind::Primary, size).clicked)
         actions.push_back(Action::ApplyColumns);
 }
 
-void column_visibility_top_row(Ui& ui, std::vector<bool>& column_checks,
+void column_visibility_top_row(const Appearance& appearance, std::vector<bool>& column_checks,
                                std::vector<Action>& actions, float size) {
     const float left = ImGui::GetCursorScreenPos().x;
     const float width = ImGui::GetContentRegionAvail().x;
-    RowLine row = RowLine::here(button_height(size), ImGui::GetStyle().ItemSpacing.x);
+    RowLine row = RowLine::here(appearance, button_height(size), ImGui::GetStyle().ItemSpacing.x);
     // An empty list counts as all set.
     bool all_set =
         std::all_of(column_checks.begin(), column_checks.end(), [](bool b) { return b; });
@@ -30,8 +29,7 @@ void column_visibility_top_row(Ui& ui, std::vector<bool>& column_checks,
         column_checks.assign(column_checks.size(), all_set);
     row.advance();
     // The rest of the row, right to left.
-    Ui rtl = ui.nested();
-    column_apply_button(rtl, row, left + width, size, actions);
+    column_apply_button(actions, row, left + width, size);
     row.finish(left, width);
 }
 
@@ -47,10 +45,11 @@ void column_checkbox_list(const Header& header, std::vector<bool>& column_checks
     }
 }
 
-void column_visibility_contents(Ui& ui, const Header& header, std::vector<bool>& column_checks,
-                                std::vector<Action>& actions, float size) {
+void column_visibility_contents(const Appearance& appearance, const Header& header,
+                                std::vector<bool>& column_checks, std::vector<Action>& actions,
+                                float size) {
     add_space(4.0f);
-    column_visibility_top_row(ui, column_checks, actions, size);
+    column_visibility_top_row(appearance, column_checks, actions, size);
     ImGui::Separator();
     // Fills the rest of the window and scrolls vertically only.
     ImGui::BeginChild("##columns", ImVec2(0.0f, 0.0f));
@@ -60,15 +59,15 @@ void column_visibility_contents(Ui& ui, const Header& header, std::vector<bool>&
 
 }  // namespace
 
-void column_visibility_window(App& app) {
+void column_visibility_window(App& app, const Appearance& appearance) {
     if (!app.show_columns_dialog) return;
     const float size = app.font_size;
     anchor_next_window_at_centre();
     ImGui::SetNextWindowSize(ImVec2(400.0f, 500.0f), ImGuiCond_FirstUseEver);
-    dialog_window("表示する列を選択してください", app.show_columns_dialog, ImGuiWindowFlags_NoMove,
-                  [&](Ui& ui) {
-                      column_visibility_contents(ui, app.header, app.column_checks, app.actions,
-                                                 size);
+    dialog_window(appearance, app.show_columns_dialog, "表示する列を選択してください",
+                  ImGuiWindowFlags_NoMove, [&] {
+                      column_visibility_contents(appearance, app.header, app.column_checks,
+                                                 app.actions, size);
                   });
 }
 

@@ -1,6 +1,5 @@
 #include "ui/windows/dialog_frame.h"
 
-#include "ui/appearance.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -10,19 +9,18 @@ void anchor_next_window_at_centre() {
                             ImVec2(0.5f, 0.5f));
 }
 
-void dialog_window(const char* title, bool& shown, ImGuiWindowFlags flags,
-                   const std::function<void(Ui&)>& body) {
+void dialog_window(const Appearance& appearance, bool& shown, const char* title,
+                   ImGuiWindowFlags flags, const std::function<void()>& body) {
     bool open = true;
     // The title bar takes the font in effect when the window begins.
-    ImGui::PushFont(nullptr, text_styles().heading);
+    ImGui::PushFont(nullptr, appearance.text.heading);
     ImGui::Begin(title, &open, flags | ImGuiWindowFlags_NoCollapse);
     ImGui::PopFont();
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
     trace::record(trace::kind::window, title, pos, ImVec2(pos.x + size.x, pos.y + size.y),
-                  text_styles().heading);
-    Ui ui = Ui::from_style();
-    body(ui);
+                  appearance.text.heading);
+    body();
     ImGui::End();
     if (!open) shown = false;
 }

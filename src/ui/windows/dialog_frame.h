@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "ui/layout.h"
+#include "ui/appearance.h"
 
 namespace mireldon {
 
@@ -15,8 +15,8 @@ void anchor_next_window_at_centre();
 
 // A window titled `title` in the heading text style, without a collapse control, with
 // `body` as its contents; its close control clears `shown` after the window.
-void dialog_window(const char* title, bool& shown, ImGuiWindowFlags flags,
-                   const std::function<void(Ui&)>& body);
+void dialog_window(const Appearance& appearance, bool& shown, const char* title,
+                   ImGuiWindowFlags flags, const std::function<void()>& body);
 
 // `h` of space before the next item, in addition to the toolkit's item spacing.
 void add_space(float h);

@@ -13,7 +13,6 @@
 #include "ui/trace.h"
 #include "ui/widgets.h"
 #include "ui/windows/dialogs.h"
-#include "ui/windows/search_dialog.h"
 
 namespace mireldon {
 
@@ -45,7 +44,7 @@ bool should_take_focus(ImGuiID field, bool window_focused) {
 }
 
 // The query field; true when Enter was pressed in it this frame.
-bool query_field(App& app, float font_size, float field_height) {
+bool query_field(App& app, const Appearance& appearance, float font_size, float field_height) {
     const ImGuiID id = ImGui::GetID(query_field_id);
     const bool had_focus = toolkit::active_id() == id;
     // First or repeated, any modifiers; several in one frame count once.
@@ -56,7 +55,7 @@ bool query_field(App& app, float font_size, float field_height) {
         platform::lock_key_this_frame(ImGuiKey_Enter, id);
         platform::lock_key_this_frame(ImGuiKey_KeypadEnter, id);
     }
-    ImGui::PushFont(proportional_font(), font_size);
+    ImGui::PushFont(proportional_font(appearance), font_size);
     const float line = ImGui::GetFontSize();
     ImGui::PushStyleVar(
         ImGuiStyleVar_FramePadding,
@@ -89,9 +88,77 @@ void place_before(float& right, float width, float top) {
     ImGui::SetCursorScreenPos(ImVec2(right, top));
 }
 
+// Forgets the hits and the position in them; the query text stays.
+void reset_search_state(App& app) {
+    app.current_hit.reset();
+    app.search_hits.clear();
+    app.navigating_hits = false;
+    app.hit_index = 0;
+    app.last_search_query.clear();
+}
+
+// One step button, disabled without hits.
+void step_button(std::vector<Action>& actions, const char* text, Action action, bool has_hits,
+                 float font_size) {
+    ImGui::BeginDisabled(!has_hits);
+    const bool clicked = styled_button(text, ButtonKind::Secondary, font_size).clicked;
+    ImGui::EndDisabled();
+    if (clicked && has_hits) actions.push_back(action);
+}
+
+// "閉じる", "次へ", "前へ", placed leftwards from `right` on the line `top`.
+void search_dialog_controls(bool& show_search, std::vector<Action>& actions, float& right,
+                            float top, float font_size, bool has_hits) {
+    place_before(right, styled_button_width("閉じる", font_size), top);
+    if (styled_button("閉じる", ButtonKind::Secondary, font_size).clicked) show_search = false;
+    right -= 8.0f;
+    place_before(right, styled_button_width("次へ", font_size), top);
+    step_button(actions, "次へ", Action::FindNext, has_hits, font_size);
+    right -= 8.0f;
+    place_before(right, styled_button_width("前へ", font_size), top);
+    step_button(actions, "前へ", Action::FindPrev, has_hits, font_size);
+}
+
+// A row as wide as the contents whose buttons line up from its right edge.
+void search_button_row(bool& show_search, std::vector<Action>& actions, float font_size,
+                       bool has_hits) {
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float height = button_height(font_size);
+    // The row is as wide as the contents; the buttons line up from its right edge.
+    float right = start.x + contents_width;
+    search_dialog_controls(show_search, actions, right, start.y, font_size, has_hits);
+    ImGui::SetCursorScreenPos(start);
+    ImGui::Dummy(ImVec2(contents_width, height));
+}
+
+// The label, the query field (which takes the focus back in every frame), the hit line
+// and the buttons, 440 points wide. Enter in the field steps to the first or next hit.
+void search_dialog_body(App& app, const Appearance& appearance, float font_size,
+                        float field_height) {
+    // Exact spaces between the items: the toolkit's item spacing is not added.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+    ImGui::BeginGroup();
+    ImGui::Dummy(ImVec2(contents_width, 0.0f));
+    ImGui::PushItemWidth(contents_width);
+    label("検索するテキストを入力してください：", font_size, palette::text_primary);
+    space(6.0f);
+    const bool enter = query_field(app, appearance, font_size, field_height);
+    refresh_search_hits(app);
+    space(6.0f);
+    label(search_hit_text(app), font_size, palette::text_secondary);
+    space(8.0f);
+    const bool has_hits = !app.search_hits.empty();
+    search_button_row(app.show_search, app.actions, font_size, has_hits);
+    if (enter && !app.search_hits.empty())
+        app.actions.push_back(app.navigating_hits ? Action::FindNext : Action::FindFirst);
+    ImGui::PopItemWidth();
+    ImGui::EndGroup();
+    ImGui::PopStyleVar();
+}
+
 }  // namespace
 
-void search_window(App& app) {
+void search_window(App& app, const Appearance& appearance) {
     if (!app.show_search) return;
     const float font_size = app.font_size;
     const float field_height = std::max(font_size + 14.0f, 28.0f);
@@ -102,7 +169,7 @@ void search_window(App& app) {
                             ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(400.0f, 0.0f), ImGuiCond_FirstUseEver);
     // The title is drawn in the heading style.
-    ImGui::PushFont(nullptr, text_styles().heading);
+    ImGui::PushFont(nullptr, appearance.text.heading);
     const ImGuiStyle& style = ImGui::GetStyle();
     const float frame_extra = ImGui::GetFrameHeight() + 2.0f * style.WindowPadding.y;
     ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f),
@@ -114,8 +181,7 @@ void search_window(App& app) {
     if (shown) {
         trace::record(trace::kind::window, "行を検索", ImGui::GetWindowPos(),
                       ImGui::GetWindowPos() + ImGui::GetWindowSize());
-        Ui ui = Ui::from_style();
-        search_dialog_body(ui, font_size, field_height, app);
+        search_dialog_body(app, appearance, font_size, field_height);
     }
     ImGui::End();
 
@@ -125,82 +191,6 @@ void search_window(App& app) {
     } else if (!app.show_search) {
         reset_search_state(app);
     }
-}
-
-void reset_search_state(App& app) {
-    app.current_hit.reset();
-    app.search_hits.clear();
-    app.navigating_hits = false;
-    app.hit_index = 0;
-    app.last_search_query.clear();
-}
-
-void search_dialog_body(Ui& ui, float font_size, float field_height, App& app) {
-    // Exact spaces between the items: the toolkit's item spacing is not added.
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
-    ImGui::BeginGroup();
-    ImGui::Dummy(ImVec2(contents_width, 0.0f));
-    ImGui::PushItemWidth(contents_width);
-    label("検索するテキストを入力してください：", font_size, palette::text_primary);
-    space(6.0f);
-    const bool enter = query_field(app, font_size, field_height);
-    refresh_search_hits(app);
-    space(6.0f);
-    label(search_hit_text(app), font_size, palette::text_secondary);
-    space(8.0f);
-    const bool has_hits = !app.search_hits.empty();
-    Ui row = ui.nested();
-    search_button_row(row, font_size, app.show_search, app.actions, has_hits);
-    if (enter && !app.search_hits.empty())
-        app.actions.push_back(app.navigating_hits ? Action::FindNext : Action::FindFirst);
-    ImGui::PopItemWidth();
-    ImGui::EndGroup();
-    ImGui::PopStyleVar();
-}
-
-void search_button_row(Ui& ui, float font_size, bool& show_search, std::vector<Action>& actions,
-                       bool has_hits) {
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float height = button_height(font_size);
-    // The row is as wide as the contents; the buttons line up from its right edge.
-    Ui rtl = ui.nested();
-    float right = start.x + contents_width;
-    search_dialog_controls(rtl, right, start.y, font_size, show_search, actions, has_hits);
-    ImGui::SetCursorScreenPos(start);
-    ImGui::Dummy(ImVec2(contents_width, height));
-}
-
-void search_dialog_controls(Ui& ui, float& right, float top, float font_size, bool& show_search,
-                            std::vector<Action>& actions, bool has_hits) {
-    place_before(right, styled_button_width("閉じる", font_size), top);
-    if (styled_button(ui, "閉じる", ButtonKind::Secondary, font_size).clicked) show_search = false;
-    right -= 8.0f;
-    place_before(right, styled_button_width("次へ", font_size), top);
-    search_next_button(ui, has_hits, font_size, actions);
-    right -= 8.0f;
-    place_before(right, styled_button_width("前へ", font_size), top);
-    search_prev_button(ui, has_hits, font_size, actions);
-}
-
-namespace {
-
-void step_button(Ui& ui, const char* text, bool has_hits, float font_size,
-                 std::vector<Action>& actions, Action action) {
-    Ui scope = ui.nested();
-    ImGui::BeginDisabled(!has_hits);
-    const bool clicked = styled_button(scope, text, ButtonKind::Secondary, font_size).clicked;
-    ImGui::EndDisabled();
-    if (clicked && has_hits) actions.push_back(action);
-}
-
-}  // namespace
-
-void search_next_button(Ui& ui, bool has_hits, float font_size, std::vector<Action>& actions) {
-    step_button(ui, "次へ", has_hits, font_size, actions, Action::FindNext);
-}
-
-void search_prev_button(Ui& ui, bool has_hits, float font_size, std::vector<Action>& actions) {
-    step_button(ui, "前へ", has_hits, font_size, actions, Action::FindPrev);
 }
 
 }  // namespace mireldon
