@@ -6,6 +6,10 @@
 
 namespace mireldon {
 
+namespace {
+constexpr float toast_shown_seconds = 2.5f;
+}  // namespace
+
 App new_app() { return App{}; }
 
 void note_table_change(App& app) { ++app.table_generation; }
@@ -27,7 +31,7 @@ void request_repaint_after(App& app, double seconds) {
 
 void show_toast(App& app, std::string text) {
     app.toast_text = std::move(text);
-    app.toast_seconds = 2.5f;
+    app.toast_seconds = toast_shown_seconds;
 }
 
 }  // namespace mireldon

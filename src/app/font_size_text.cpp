@@ -21,7 +21,8 @@ std::optional<float> parse_float(std::string_view s) {
     if (s.empty() || s[0] == '+' || s[0] == '-' || s.find_first_of("(xX") != std::string_view::npos)
         return std::nullopt;
     float value = 0.0f;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    auto [end, ec] =
+        std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
     if (end != s.data() + s.size()) return std::nullopt;
     if (ec == std::errc::result_out_of_range) {
         // Too large becomes infinity, too small zero, as a float parser rounds.
@@ -35,7 +36,8 @@ std::optional<float> parse_float(std::string_view s) {
 float font_size_from_text(std::string_view text, float current) {
     std::optional<float> v = parse_float(trim(text));
     float size = v && !std::isnan(*v) ? *v : current;
-    return std::clamp(size, 12.0f, 24.0f);
+    return std::clamp(size, static_cast<float>(smallest_font_size),
+                      static_cast<float>(largest_font_size));
 }
 
 std::string whole_size_text(float size) {
@@ -56,7 +58,7 @@ int stepped_font_size(std::string_view text, float current, int d) {
         n = INT32_MIN;
     else
         n = static_cast<std::int64_t>(std::trunc(value));
-    return static_cast<int>(std::clamp<std::int64_t>(n + d, 12, 24));
+    return static_cast<int>(std::clamp<std::int64_t>(n + d, smallest_font_size, largest_font_size));
 }
 
 }  // namespace mireldon

@@ -6,6 +6,10 @@
 
 namespace mireldon {
 
+// The font sizes the interface offers.
+constexpr int smallest_font_size = 12;
+constexpr int largest_font_size = 24;
+
 // A decimal 32-bit float as a standard float parser reads it ("13.5", "+5", ".5", "1e10",
 // "inf", "nan" in any case); nullopt for anything else ("0x10", "1,5", "").
 std::optional<float> parse_float(std::string_view text);

@@ -6,6 +6,7 @@
 #include "app/load.h"
 #include "app/row_ops.h"
 #include "app/save.h"
+#include "app/search_state.h"
 #include "model/shown_rows.h"
 
 namespace mireldon {
@@ -23,7 +24,8 @@ void open_file(App& app) {
 // cell whose text it no longer holds.
 void step_history(App& app, bool back) {
     write_back_pending_edits(app);
-    bool moved = back ? undo(app.history, app.header, app.rows) : redo(app.history, app.header, app.rows);
+    bool moved =
+        back ? undo(app.history, app.header, app.rows) : redo(app.history, app.header, app.rows);
     if (!moved) return;
     note_table_change(app);
     app.selected_rows.clear();
@@ -52,7 +54,7 @@ void apply_columns(App& app) {
 }
 
 void select_hit(App& app, std::size_t index) {
-    const SearchHit hit = app.search_hits[index];
+    const SearchHit hit = search_hit_at(app, index);
     app.selected_rows = {hit.row};
     app.anchor_row = hit.row;
     app.scroll_to_row = hit.row;
@@ -64,10 +66,12 @@ void find_step(App& app, int step) {
     std::size_t n = app.search_hits.size();
     if (n == 0) return;
     std::size_t target;
-    if (!app.navigating_hits)
+    if (!app.navigating_hits) {
         target = step > 0 ? 0 : n - 1;
-    else
+    } else {
+        search_hit_at(app, app.hit_index);  // the step starts from one of the hits
         target = step > 0 ? (app.hit_index + 1) % n : (app.hit_index + n - 1) % n;
+    }
     app.hit_index = target;
     app.navigating_hits = true;
     select_hit(app, target);
@@ -84,13 +88,20 @@ void apply_font_size_text(App& app) {
 
 void handle_action(App& app, Action action) {
     switch (action) {
-        case Action::Open: return open_file(app);
-        case Action::Save: return save_document(app, false);
-        case Action::SaveAs: return save_document(app, true);
-        case Action::Undo: return step_history(app, true);
-        case Action::Redo: return step_history(app, false);
-        case Action::SelectAll: return select_all(app);
-        case Action::ApplyColumns: return apply_columns(app);
+        case Action::Open:
+            return open_file(app);
+        case Action::Save:
+            return save_document(app, false);
+        case Action::SaveAs:
+            return save_document(app, true);
+        case Action::Undo:
+            return step_history(app, true);
+        case Action::Redo:
+            return step_history(app, false);
+        case Action::SelectAll:
+            return select_all(app);
+        case Action::ApplyColumns:
+            return apply_columns(app);
         case Action::ApplyBlankFilter:
             app.blank_filter = app.blank_filter_choice;
             note_table_change(app);
@@ -106,23 +117,37 @@ void handle_action(App& app, Action action) {
             app.hit_index = 0;
             app.navigating_hits = true;
             return select_hit(app, 0);
-        case Action::FindNext: return find_step(app, +1);
-        case Action::FindPrev: return find_step(app, -1);
-        case Action::CommitInlineEdit: return commit_inline_edit(app);
-        case Action::CancelInlineEdit: return cancel_inline_edit(app);
-        case Action::ApplyFontSize: return apply_font_size_text(app);
+        case Action::FindNext:
+            return find_step(app, +1);
+        case Action::FindPrev:
+            return find_step(app, -1);
+        case Action::CommitInlineEdit:
+            return commit_inline_edit(app);
+        case Action::CancelInlineEdit:
+            return cancel_inline_edit(app);
+        case Action::ApplyFontSize:
+            return apply_font_size_text(app);
         case Action::ShowAbout:
             app.show_about = true;
             return;
-        case Action::CopyRows: return copy_rows(app);
-        case Action::CutRows: return cut_rows(app);
-        case Action::PasteRows: return paste_rows(app);
-        case Action::DeleteRows: return delete_rows(app);
-        case Action::CopyText: return copy_text(app);
-        case Action::PasteText: return paste_text(app);
-        case Action::CommitEditorEdit: return commit_editor_edit(app);
-        case Action::CancelEditorEdit: return cancel_editor_edit(app);
-        case Action::PreviewEdit: return preview_edit(app);
+        case Action::CopyRows:
+            return copy_rows(app);
+        case Action::CutRows:
+            return cut_rows(app);
+        case Action::PasteRows:
+            return paste_rows(app);
+        case Action::DeleteRows:
+            return delete_rows(app);
+        case Action::CopyText:
+            return copy_text(app);
+        case Action::PasteText:
+            return paste_text(app);
+        case Action::CommitEditorEdit:
+            return commit_editor_edit(app);
+        case Action::CancelEditorEdit:
+            return cancel_editor_edit(app);
+        case Action::PreviewEdit:
+            return preview_edit(app);
     }
 }
 

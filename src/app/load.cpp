@@ -58,7 +58,9 @@ void show_held_load_failure(App& app) {
 
 void poll_load(App& app) {
     if (!app.loading) return;
-    request_repaint_after(app, 0.050);
+    // While a load runs, the window looks for its messages this often.
+    constexpr double load_poll_seconds = 0.050;
+    request_repaint_after(app, load_poll_seconds);
     std::unique_ptr<LoadResult> done;
     for (;;) {
         std::optional<LoadMessage> msg;

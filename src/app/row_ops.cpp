@@ -13,6 +13,8 @@ namespace mireldon {
 
 namespace {
 
+// Titled 警告 but an information box, unlike the save's warnings: nothing is at risk, the
+// user only has to select rows first.
 void warn(const char* text) {
     platform::message_box("警告", text, platform::BoxLevel::Info, platform::BoxButtons::Ok);
 }

@@ -17,6 +17,7 @@ platform::FileDialog add_csv_filter(platform::FileDialog dialog) {
 
 namespace {
 
+// A warning box, unlike the row commands' information boxes: the table was not saved.
 void warn(const char* text) {
     platform::message_box("警告", text, platform::BoxLevel::Warning, platform::BoxButtons::Ok);
 }

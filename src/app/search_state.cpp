@@ -1,5 +1,6 @@
 #include "app/search_state.h"
 
+#include "base/invariant.h"
 #include "model/search.h"
 #include "model/text_space.h"
 
@@ -36,11 +37,18 @@ void refresh_search_hits(App& app) {
     app.anchor_row.reset();
 }
 
+const SearchHit& search_hit_at(const App& app, std::size_t index) {
+    if (index >= app.search_hits.size()) invariant_failure("search hit index past the hits");
+    return app.search_hits[index];
+}
+
 std::string search_hit_text(const App& app) {
     if (is_blank(app.search_query) || app.search_hits.empty()) return "0 件";
     const std::string count = std::to_string(app.search_hits.size());
-    if (app.navigating_hits)
+    if (app.navigating_hits) {
+        search_hit_at(app, app.hit_index);  // the position shown must be one of the hits
         return "検索結果：" + std::to_string(app.hit_index + 1) + " / " + count + " 件";
+    }
     return count + " 件";
 }
 

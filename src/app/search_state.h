@@ -1,6 +1,7 @@
 // The search window's state: the hit list, recomputed only when the query text changes,
 // and the hit-count text.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "app/app.h"
@@ -11,6 +12,9 @@ namespace mireldon {
 // the selection, the anchor and the search position cleared (also when the hits stay
 // the same). Otherwise nothing.
 void refresh_search_hits(App& app);
+
+// The hit at `index`; an index past the hits is a broken invariant.
+const SearchHit& search_hit_at(const App& app, std::size_t index);
 
 // "0 件", "{n} 件", or "検索結果：{i} / {n} 件" once a step has visited a hit.
 std::string search_hit_text(const App& app);

@@ -8,25 +8,22 @@
 #include <new>
 #include <utility>
 
+#include "base/pages.h"
+
 namespace mireldon {
 
 namespace {
-constexpr std::size_t kHuge = std::size_t{2} << 20;
-constexpr std::size_t kPage = 4096;
-
-std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
-
 char* map_aligned(std::size_t bytes) {
     // Over-map by one huge page and trim, so the start lies on a 2 MiB boundary.
-    std::size_t span = bytes + kHuge;
+    std::size_t span = bytes + huge_page_bytes;
     void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     auto start = reinterpret_cast<std::uintptr_t>(p);
-    std::uintptr_t aligned = round_up(start, kHuge);
+    std::uintptr_t aligned = round_up(start, huge_page_bytes);
     if (aligned > start) munmap(p, aligned - start);
     std::size_t tail = (start + span) - (aligned + bytes);
     if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    ask_huge_pages(reinterpret_cast<void*>(aligned), bytes);
     return reinterpret_cast<char*>(aligned);
 }
 }  // namespace
@@ -54,12 +51,12 @@ BigBuffer::~BigBuffer() {
 
 void BigBuffer::reserve(std::size_t n) {
     if (n <= capacity_) return;
-    std::size_t want = round_up(n, n >= kHuge ? kHuge : kPage);
+    std::size_t want = round_up(n, n >= huge_page_bytes ? huge_page_bytes : page_bytes);
     if (data_) {
         void* p = mremap(data_, mapped_, want, MREMAP_MAYMOVE);
         if (p == MAP_FAILED) throw std::bad_alloc();
         data_ = static_cast<char*>(p);
-        madvise(data_, want, MADV_HUGEPAGE);
+        ask_huge_pages(data_, want);
     } else {
         data_ = map_aligned(want);
     }
@@ -81,8 +78,8 @@ void BigBuffer::append(const char* p, std::size_t n) {
 void BigBuffer::discard_before(std::size_t end) { discard(0, end); }
 
 void BigBuffer::discard(std::size_t begin, std::size_t end) {
-    const std::size_t from = round_up(begin, kPage);
-    const std::size_t to = end / kPage * kPage;
+    const std::size_t from = round_up(begin, page_bytes);
+    const std::size_t to = end / page_bytes * page_bytes;
     if (to > from && data_) madvise(data_ + from, to - from, MADV_DONTNEED);
 }
 

@@ -21,12 +21,12 @@ namespace mireldon {
 
 namespace {
 
-constexpr const char* kWriteFailed = "CSVの書き込みに失敗しました";
-constexpr const char* kNotUtf8 = "CSVバッファが有効なUTF-8ではありません";
+constexpr const char* write_failed_text = "CSVの書き込みに失敗しました";
+constexpr const char* not_utf8_text = "CSVバッファが有効なUTF-8ではありません";
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t kQuotes = 0x2222222222222222ULL;
+constexpr std::uint64_t ones = 0x0101010101010101ULL;
+constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+constexpr std::uint64_t quote_bytes = 0x2222222222222222ULL;
 
 // The top bit of each of the 8 bytes at s that is not ASCII or is a double quote. Bits
 // may also be set above the lowest such byte, never below it: the lowest set bit marks the
@@ -34,8 +34,8 @@ constexpr std::uint64_t kQuotes = 0x2222222222222222ULL;
 [[gnu::always_inline]] inline std::uint64_t special_bits(const unsigned char* s) {
     std::uint64_t w;
     std::memcpy(&w, s, 8);
-    std::uint64_t q = w ^ kQuotes;
-    return (w | ((q - kOnes) & ~q)) & kHighBits;
+    std::uint64_t q = w ^ quote_bytes;
+    return (w | ((q - ones) & ~q)) & high_bits;
 }
 
 // Copies the run of plain bytes at s (ASCII but the quote: the same in either encoding),
@@ -93,7 +93,7 @@ constexpr std::uint64_t kQuotes = 0x2222222222222222ULL;
 // character has none; nothing outside the BMP has bytes.
 using ShiftJisTable = std::array<std::uint16_t, 0x10000>;
 // The part of an entry that holds its second byte.
-constexpr std::uint16_t kSecondByte = std::endian::native == std::endian::little ? 0xFF00 : 0x00FF;
+constexpr std::uint16_t second_byte = std::endian::native == std::endian::little ? 0xFF00 : 0x00FF;
 
 const ShiftJisTable& shift_jis_table() {
     static const auto table = [] {
@@ -118,7 +118,7 @@ const ShiftJisTable& shift_jis_table() {
 // is the likely case, so the next character's place need not wait for the table.
 [[gnu::always_inline]] inline void put_shift_jis(std::uint16_t bytes, char*& p, bool& dropped) {
     std::memcpy(p, &bytes, 2);
-    if ((bytes & kSecondByte) != 0) [[likely]] {
+    if ((bytes & second_byte) != 0) [[likely]] {
         p += 2;
     } else if (bytes != 0) {
         p += 1;
@@ -439,7 +439,7 @@ class ParallelRows {
     ParallelRows& operator=(const ParallelRows&) = delete;
     ~ParallelRows() {
         for (Slot& slot : slots_) {
-            slot.free_round.store(kStopped, std::memory_order_release);
+            slot.free_round.store(stopped_round, std::memory_order_release);
             slot.free_round.notify_all();
         }
         for (std::thread& t : workers_) t.join();
@@ -476,7 +476,7 @@ class ParallelRows {
     }
 
   private:
-    static constexpr std::uint32_t kStopped = 0xFFFFFFFF;
+    static constexpr std::uint32_t stopped_round = 0xFFFFFFFF;
 
     // Block b goes to slot b % window in round b / window.
     struct Slot {
@@ -494,7 +494,7 @@ class ParallelRows {
             const auto round = static_cast<std::uint32_t>(b / window_);
             for (;;) {
                 std::uint32_t free = slot.free_round.load(std::memory_order_acquire);
-                if (free == kStopped) return;
+                if (free == stopped_round) return;
                 if (free == round) break;
                 slot.free_round.wait(free, std::memory_order_acquire);
             }
@@ -540,7 +540,10 @@ class ParallelRows {
 // Converting threads: one a core, as the writing thread mostly waits for the disk. A few
 // dozen buffers at most stay in memory, whatever the number of cores.
 unsigned maker_threads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 12u); }
-std::size_t ring_slots(unsigned threads) { return std::min<std::size_t>(2 * threads + 2, 20); }
+std::size_t ring_slots(unsigned threads) {
+    constexpr std::size_t most_slots = 20;
+    return std::min<std::size_t>(2 * threads + 2, most_slots);
+}
 
 }  // namespace
 
@@ -548,7 +551,7 @@ std::variant<CsvWritten, std::string> write_save_csv(const Header& header, const
                                                      FileEncoding enc, bool utf8_bom,
                                                      const ByteSink& sink, std::size_t chunk) {
     // A record without fields cannot be written: it would read back as no record at all.
-    if (header.empty()) return std::string(kWriteFailed);
+    if (header.empty()) return std::string(write_failed_text);
     try {
         // Room for the longest short field (and the mark) however small the chunk.
         chunk = std::max<std::size_t>(chunk, 64);
@@ -572,11 +575,11 @@ std::variant<CsvWritten, std::string> write_save_csv(const Header& header, const
             dropped = parallel.dropped();
         }
         if (st == Status::Ok && !w.flush()) st = Status::Stopped;
-        if (st == Status::NotUtf8) return std::string(kNotUtf8);
-        if (st == Status::Stopped) return std::string(kWriteFailed);
+        if (st == Status::NotUtf8) return std::string(not_utf8_text);
+        if (st == Status::Stopped) return std::string(write_failed_text);
         return CsvWritten{dropped || w.dropped()};
     } catch (const std::bad_alloc&) {
-        return std::string(kWriteFailed);
+        return std::string(write_failed_text);
     }
 }
 
@@ -596,7 +599,7 @@ std::variant<SaveBytes, std::string> build_save_bytes(const Header& header, cons
         result.dropped = std::get<CsvWritten>(written).dropped;
         return result;
     } catch (const std::bad_alloc&) {
-        return std::string(kWriteFailed);
+        return std::string(write_failed_text);
     }
 }
 

@@ -13,7 +13,7 @@
 namespace mireldon {
 
 // The size of the chunks handed to the sink (the last one may be shorter).
-inline constexpr std::size_t kSaveChunk = std::size_t{4} << 20;
+inline constexpr std::size_t save_chunk = std::size_t{4} << 20;
 
 struct CsvWritten {
     bool dropped = false;  // some character, in any cell or the header, had no bytes in it
@@ -32,7 +32,7 @@ struct CsvWritten {
 std::variant<CsvWritten, std::string> write_save_csv(const Header& header, const Rows& rows,
                                                      FileEncoding enc, bool utf8_bom,
                                                      const ByteSink& sink,
-                                                     std::size_t chunk = kSaveChunk);
+                                                     std::size_t chunk = save_chunk);
 
 struct SaveBytes {
     BigBuffer bytes;  // the whole file
@@ -42,6 +42,6 @@ struct SaveBytes {
 // The same bytes gathered in memory, for callers that want the whole file at once.
 std::variant<SaveBytes, std::string> build_save_bytes(const Header& header, const Rows& rows,
                                                       FileEncoding enc, bool utf8_bom = false,
-                                                      std::size_t chunk = kSaveChunk);
+                                                      std::size_t chunk = save_chunk);
 
 }  // namespace mireldon

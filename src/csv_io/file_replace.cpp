@@ -26,22 +26,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kNameTries = 100;
+constexpr int name_tries = 100;
 // Links followed before giving up, as the kernel does.
-constexpr int kMaxLinks = 40;
+constexpr int max_links = 40;
 // Bytes of the file's name kept in the temporary names.
-constexpr std::size_t kNamePrefix = 64;
+constexpr std::size_t name_prefix_bytes = 64;
 // A backup's visible name: the file's name (cut only where the folder's limit of 255 bytes
 // a name needs it), this mark, and "-2", "-3"... when one is there already. It sorts next
 // to the file.
-constexpr std::string_view kBackupMark = ".mireldon-backup";
-constexpr std::size_t kBackupNameRoom = 255 - kBackupMark.size() - 4;
+constexpr std::string_view backup_mark = ".mireldon-backup";
+constexpr std::size_t backup_name_room = 255 - backup_mark.size() - 4;
 // The random part of a temporary name and its suffix.
-constexpr std::size_t kRandomLength = 6;
-constexpr std::string_view kTempSuffix = ".tmp";
-constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
+constexpr std::size_t random_length = 6;
+constexpr std::string_view temp_suffix = ".tmp";
+constexpr std::size_t copy_buffer_bytes = std::size_t{1} << 20;
 // Pieces of bytes already in memory handed to the writer.
-constexpr std::size_t kChunk = std::size_t{4} << 20;
+constexpr std::size_t produce_chunk = std::size_t{4} << 20;
 
 std::string cannot_create(const fs::path& target) {
     return "ファイルを作成できません " + display_path(target);
@@ -73,7 +73,7 @@ class Fd {
 // last one points at nothing yet. nullopt for a loop.
 std::optional<fs::path> resolve_links(const fs::path& target) {
     fs::path p = target;
-    for (int hops = 0; hops < kMaxLinks; ++hops) {
+    for (int hops = 0; hops < max_links; ++hops) {
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
         std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
@@ -92,7 +92,7 @@ fs::path folder_of(const fs::path& p) {
 }
 
 // The first bytes of a name, never cut inside a UTF-8 sequence.
-std::string name_prefix(const std::string& name, std::size_t limit = kNamePrefix) {
+std::string name_prefix(const std::string& name, std::size_t limit = name_prefix_bytes) {
     if (name.size() <= limit) return name;
     std::size_t end = limit;
     // A sequence has at most three continuation bytes; a longer run is not UTF-8 anyway.
@@ -102,12 +102,12 @@ std::string name_prefix(const std::string& name, std::size_t limit = kNamePrefix
 }
 
 std::string random_part() {
-    static constexpr char kChars[] =
+    static constexpr char chars[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device rd;
-    std::uniform_int_distribution<int> pick(0, sizeof kChars - 2);
+    std::uniform_int_distribution<int> pick(0, sizeof chars - 2);
     std::string s;
-    for (std::size_t i = 0; i < kRandomLength; ++i) s += kChars[pick(rd)];
+    for (std::size_t i = 0; i < random_length; ++i) s += chars[pick(rd)];
     return s;
 }
 
@@ -121,8 +121,8 @@ std::string temp_lead(const fs::path& file) {
 // errno set.
 int create_temp(const fs::path& dir, const fs::path& file, mode_t mode, fs::path& created) {
     const std::string lead = temp_lead(file);
-    for (int i = 0; i < kNameTries; ++i) {
-        created = dir / (lead + random_part() + std::string(kTempSuffix));
+    for (int i = 0; i < name_tries; ++i) {
+        created = dir / (lead + random_part() + std::string(temp_suffix));
         int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno != EEXIST) return -1;
@@ -138,10 +138,10 @@ int create_temp(const fs::path& dir, const fs::path& file, mode_t mode, fs::path
 }
 
 bool is_temp_name(std::string_view name, std::string_view lead) {
-    if (name.size() != lead.size() + kRandomLength + kTempSuffix.size()) return false;
-    if (name.substr(0, lead.size()) != lead || !name.ends_with(kTempSuffix)) return false;
+    if (name.size() != lead.size() + random_length + temp_suffix.size()) return false;
+    if (name.substr(0, lead.size()) != lead || !name.ends_with(temp_suffix)) return false;
     // The letters random_part draws from, whatever the locale says a letter is.
-    for (char c : name.substr(lead.size(), kRandomLength))
+    for (char c : name.substr(lead.size(), random_length))
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
     return true;
@@ -283,26 +283,27 @@ std::optional<fs::path> made_cache_folder() {
 // of the file's whole path.
 std::string backup_key(const fs::path& file, bool in_cache) {
     const std::string name = file.filename().native();
-    if (!in_cache) return name_prefix(name, kBackupNameRoom);
+    if (!in_cache) return name_prefix(name, backup_name_room);
     std::error_code ec;
     fs::path whole = fs::canonical(file, ec);
     if (ec) whole = fs::absolute(file, ec).lexically_normal();
     std::uint64_t hash = 14695981039346656037u;  // FNV-1a
     for (unsigned char c : whole.native()) hash = (hash ^ c) * 1099511628211u;
-    char hex[17];
+    constexpr std::size_t hash_digits = 16;
+    char hex[hash_digits + 1];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return name_prefix(name, kBackupNameRoom - 17) + "." + hex;
+    return name_prefix(name, backup_name_room - (1 + hash_digits)) + "." + hex;
 }
 
 std::string backup_name(const std::string& key, int number) {
-    std::string name = key + std::string(kBackupMark);
+    std::string name = key + std::string(backup_mark);
     if (number > 1) name += "-" + std::to_string(number);
     return name;
 }
 
 // Whether `name` is a backup name of `key`, numbered or not.
 bool is_backup_name(std::string_view name, std::string_view key) {
-    const std::string first = std::string(key) + std::string(kBackupMark);
+    const std::string first = std::string(key) + std::string(backup_mark);
     if (name == first) return true;
     if (!name.starts_with(first + "-") || name.size() == first.size() + 1) return false;
     std::string_view digits = name.substr(first.size() + 1);
@@ -312,7 +313,7 @@ bool is_backup_name(std::string_view name, std::string_view key) {
 // Gives the finished backup in `temp` its visible name in `dir`, never over another file.
 // Empty when no name could be taken.
 fs::path publish_backup(const fs::path& temp, const fs::path& dir, const std::string& key) {
-    for (int number = 1; number <= kNameTries; ++number) {
+    for (int number = 1; number <= name_tries; ++number) {
         fs::path name = dir / backup_name(key, number);
         int r = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
         if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -355,9 +356,9 @@ int write_backup(int from, const fs::path& file, fs::path& backup, fs::path& fol
         ::unlink(temp.c_str());
         return err;
     };
-    auto buffer = std::make_unique<char[]>(kCopyBuffer);
+    auto buffer = std::make_unique<char[]>(copy_buffer_bytes);
     for (off_t at = 0;;) {
-        ssize_t n = ::pread(from, buffer.get(), kCopyBuffer, at);
+        ssize_t n = ::pread(from, buffer.get(), copy_buffer_bytes, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(errno);
         if (n == 0) break;
@@ -515,8 +516,8 @@ std::optional<std::string> write_file_replacing(const fs::path& target, std::str
         target,
         [bytes](const ByteSink& sink) -> std::optional<std::string> {
             // In pieces, so the disk starts on the first while the next is written.
-            for (std::size_t at = 0; at < bytes.size(); at += kChunk)
-                if (!sink(bytes.substr(at, kChunk))) break;
+            for (std::size_t at = 0; at < bytes.size(); at += produce_chunk)
+                if (!sink(bytes.substr(at, produce_chunk))) break;
             return std::nullopt;
         },
         write_fn);

@@ -28,7 +28,15 @@ namespace mireldon {
 
 namespace {
 
-constexpr std::size_t kChunk = 65536;
+constexpr std::size_t read_chunk = 65536;
+
+// The progress bar's steps: the start, the reading (which fills read_share of the bar
+// after the start), the text decoded, the records parsed, the end.
+constexpr float progress_start = 0.05f;
+constexpr float progress_read_share = 0.7f;
+constexpr float progress_decoded = 0.82f;
+constexpr float progress_parsed = 0.95f;
+constexpr float progress_end = 1.0f;
 
 // The system's own wording, as the user would see it from any other program.
 std::string os_error_text(int err) {
@@ -46,7 +54,7 @@ void send_done(LoadSender& tx, LoadResult result) {
 // In 32-bit floats, so the values are the same on every machine.
 float read_progress(std::uint64_t read, std::uint64_t size) {
     float done = static_cast<float>(read) / static_cast<float>(size);
-    return std::min(done * 0.7f, 0.7f) + 0.05f;
+    return std::min(done * progress_read_share, progress_read_share) + progress_start;
 }
 
 class FileHandle {
@@ -63,8 +71,8 @@ class FileHandle {
     int fd_;
 };
 
-constexpr const char* kNotRegular = "通常のファイルではないため読み込めません";
-constexpr const char* kChangedWhileRead = "読み込み中にファイルが変更されました";
+constexpr const char* not_regular_text = "通常のファイルではないため読み込めません";
+constexpr const char* changed_while_read_text = "読み込み中にファイルが変更されました";
 
 bool same_file_state(const struct stat& a, const struct stat& b) {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
@@ -87,9 +95,9 @@ Parallelism parallelism_for(std::uint64_t size, const LoadOptions& options) {
 std::optional<std::string> read_in_ranges(LoadSender& tx, int fd, std::uint64_t size,
                                           BigBuffer& out, const LoadOptions& options,
                                           const Parallelism& parallel) {
-    constexpr std::size_t kRange = std::size_t{16} << 20;
-    const std::size_t chunked = chunk_or(parallel, kRange);
-    const std::size_t range = (chunked + kChunk - 1) / kChunk * kChunk;
+    constexpr std::size_t range_bytes = std::size_t{16} << 20;
+    const std::size_t chunked = chunk_or(parallel, range_bytes);
+    const std::size_t range = (chunked + read_chunk - 1) / read_chunk * read_chunk;
     const std::size_t ranges = static_cast<std::size_t>((size + range - 1) / range);
     out.resize(static_cast<std::size_t>(size));
     char* const base = out.data();
@@ -117,14 +125,14 @@ std::optional<std::string> read_in_ranges(LoadSender& tx, int fd, std::uint64_t 
             if (at >= first_failure.load(std::memory_order_relaxed)) continue;
             while (at < to) {
                 const auto want =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to - at));
+                    static_cast<std::size_t>(std::min<std::uint64_t>(read_chunk, to - at));
                 ssize_t n;
                 do {
                     n = ::pread(fd, base + at, want, static_cast<off_t>(at));
                 } while (n < 0 && errno == EINTR);
                 if (n <= 0) {
                     // A read that ends early: the file was cut meanwhile.
-                    fail(at, n < 0 ? os_error_text(errno) : std::string(kChangedWhileRead));
+                    fail(at, n < 0 ? os_error_text(errno) : std::string(changed_while_read_text));
                     break;
                 }
                 at += static_cast<std::uint64_t>(n);
@@ -143,8 +151,8 @@ std::optional<std::string> read_in_ranges(LoadSender& tx, int fd, std::uint64_t 
 
     std::uint64_t sent = 0;  // the bytes that the values sent so far stand for
     auto send_up_to = [&](std::uint64_t arrived) {
-        while (sent < size && arrived >= std::min<std::uint64_t>(size, sent + kChunk)) {
-            sent = std::min<std::uint64_t>(size, sent + kChunk);
+        while (sent < size && arrived >= std::min<std::uint64_t>(size, sent + read_chunk)) {
+            sent = std::min<std::uint64_t>(size, sent + read_chunk);
             send_progress(tx, read_progress(sent, size));
             if (options.after_read) options.after_read(sent);
         }
@@ -165,7 +173,7 @@ std::optional<std::string> read_in_ranges(LoadSender& tx, int fd, std::uint64_t 
         n = ::pread(fd, base + size, 16, static_cast<off_t>(size));
     } while (n < 0 && errno == EINTR);
     if (n < 0) return os_error_text(errno);
-    if (n > 0) return std::string(kChangedWhileRead);
+    if (n > 0) return std::string(changed_while_read_text);
     return std::nullopt;
 }
 
@@ -174,7 +182,7 @@ std::optional<std::string> read_in_ranges(LoadSender& tx, int fd, std::uint64_t 
 std::optional<std::string> read_in_one_pass(LoadSender& tx, int fd, std::uint64_t size,
                                             BigBuffer& out, const LoadOptions& options) {
     for (;;) {
-        const std::size_t room = std::min(kChunk, out.capacity() - out.size());
+        const std::size_t room = std::min(read_chunk, out.capacity() - out.size());
         ssize_t n;
         do {
             n = ::read(fd, out.data() + out.size(), room);
@@ -185,7 +193,7 @@ std::optional<std::string> read_in_one_pass(LoadSender& tx, int fd, std::uint64_
         if (size > 0) send_progress(tx, read_progress(out.size(), size));
         if (options.after_read) options.after_read(out.size());
         // A read past the size: the file grew.
-        if (out.size() > size) return std::string(kChangedWhileRead);
+        if (out.size() > size) return std::string(changed_while_read_text);
     }
 }
 
@@ -199,7 +207,7 @@ std::optional<std::string> read_file(LoadSender& tx, const std::filesystem::path
     if (S_ISDIR(st.st_mode)) return os_error_text(EISDIR);
     // A FIFO would block in open and a device may never end: only regular files
     // are read, and they are never opened otherwise.
-    if (!S_ISREG(st.st_mode)) return std::string(kNotRegular);
+    if (!S_ISREG(st.st_mode)) return std::string(not_regular_text);
 
     // Non-blocking, in case the name was replaced by a FIFO since the test above.
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -207,7 +215,7 @@ std::optional<std::string> read_file(LoadSender& tx, const std::filesystem::path
     struct stat start {};
     if (::fstat(file.get(), &start) != 0) return os_error_text(errno);
     if (S_ISDIR(start.st_mode)) return os_error_text(EISDIR);
-    if (!S_ISREG(start.st_mode)) return std::string(kNotRegular);
+    if (!S_ISREG(start.st_mode)) return std::string(not_regular_text);
     const auto size = static_cast<std::uint64_t>(start.st_size > 0 ? start.st_size : 0);
 
     // Sized once for the whole file, so the bytes never move; the 16 spare
@@ -221,7 +229,8 @@ std::optional<std::string> read_file(LoadSender& tx, const std::filesystem::path
     // half-read table must not pass for the file.
     struct stat end {};
     if (::fstat(file.get(), &end) != 0) return os_error_text(errno);
-    if (out.size() != size || !same_file_state(start, end)) return std::string(kChangedWhileRead);
+    if (out.size() != size || !same_file_state(start, end))
+        return std::string(changed_while_read_text);
     return std::nullopt;
 }
 
@@ -240,11 +249,11 @@ void load_from_bytes(LoadSender& tx, std::filesystem::path path, BigBuffer bytes
         // Shared from the start: when the text is a view of the bytes, the rows keep them.
         auto input = std::make_shared<BigBuffer>(std::move(bytes));
         const bool utf8_bom = input->view().starts_with("\xEF\xBB\xBF");
-        constexpr FileEncoding kCandidates[] = {FileEncoding::Utf8, FileEncoding::ShiftJis};
+        constexpr FileEncoding candidates[] = {FileEncoding::Utf8, FileEncoding::ShiftJis};
         std::string last_failure;
-        for (std::size_t i = 0; i < std::size(kCandidates); ++i) {
-            const FileEncoding candidate = kCandidates[i];
-            const bool last = i + 1 == std::size(kCandidates);
+        for (std::size_t i = 0; i < std::size(candidates); ++i) {
+            const FileEncoding candidate = candidates[i];
+            const bool last = i + 1 == std::size(candidates);
             // The last trial may free the input as it decodes: nothing needs it after.
             std::optional<DecodedText> decoded =
                 decode_as(input->view(), candidate, last ? input.get() : nullptr, parallel);
@@ -252,7 +261,7 @@ void load_from_bytes(LoadSender& tx, std::filesystem::path path, BigBuffer bytes
                 last_failure = std::string(standard_name(candidate)) + " のデコードに失敗しました";
                 continue;
             }
-            send_progress(tx, 0.82f);
+            send_progress(tx, progress_decoded);
 
             std::shared_ptr<BigBuffer> holder;
             std::span<char> text;
@@ -280,14 +289,14 @@ void load_from_bytes(LoadSender& tx, std::filesystem::path path, BigBuffer bytes
             }
             // The decoder's own copy holds the text now: let the file's bytes go.
             if (holder != input) input.reset();
-            send_progress(tx, 0.95f);
+            send_progress(tx, progress_parsed);
             LoadedDocument doc;
             doc.path = std::move(path);
             doc.header = std::move(table.header);
             doc.rows = std::move(table.rows);
             doc.encoding = candidate;
             doc.utf8_bom = utf8_bom && candidate == FileEncoding::Utf8;
-            send_progress(tx, 1.0f);
+            send_progress(tx, progress_end);
             send_done(tx, std::move(doc));
             return;
         }
@@ -302,7 +311,7 @@ void load_worker(LoadSender tx, std::filesystem::path path) {
 }
 
 void load_worker_with(LoadSender tx, std::filesystem::path path, const LoadOptions& options) {
-    send_progress(tx, 0.05f);
+    send_progress(tx, progress_start);
     BigBuffer bytes;
     Parallelism parallel;
     try {

@@ -23,14 +23,14 @@ int main(int argc, char** argv) {
     options.height = 760;
     options.min_width = 960;
     options.min_height = 480;
-    options.centered = true;
     options.icon = decode_ico_largest(builtin_icon());
 
     std::vector<std::string> args(argv, argv + argc);
     std::optional<std::string> env_open;
     if (const char* v = std::getenv("KORVANE_OPEN"); v && utf8_valid(v)) env_open = v;
 
-    auto error = run_shell(options, [&] { return create_app(args, env_open, report_thread_failure); });
+    auto error =
+        run_shell(options, [&] { return create_app(args, env_open, report_thread_failure); });
     if (error) {
         std::fprintf(stderr, "Error: %s\n", error->debug().c_str());
         return 1;

@@ -15,7 +15,6 @@ struct WindowOptions {
     std::string app_name;  // where the shell keeps its saved state
     int width = 0, height = 0;
     int min_width = 0, min_height = 0;
-    bool centered = false;
     std::optional<RgbaImage> icon;
 };
 

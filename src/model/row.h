@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/invariant.h"
+
 namespace mireldon {
 
 class BigBuffer;
@@ -59,13 +61,14 @@ class Row {
     std::size_t size() const { return rep_ ? rep_->count : 0; }
     static constexpr std::size_t max_cells = 0x7FFFFFFFu;
     bool empty() const { return size() == 0; }
+    // Cell i of the stored ones; an index past them is a broken invariant.
     std::string_view operator[](std::size_t i) const {
-        const Span& s = rep_->spans()[i];
-        return {rep_->base + s.offset, s.length};
+        if (i >= size()) invariant_failure("cell index past the end of the row");
+        return stored_cell(i);
     }
     // The cell, or an empty text when the row has no such cell.
     std::string_view cell_or_empty(std::size_t i) const {
-        return i < size() ? (*this)[i] : std::string_view{};
+        return i < size() ? stored_cell(i) : std::string_view{};
     }
     std::vector<std::string> to_strings() const;
     // Asks the processor to fetch where cell i is noted, ahead of reading it: a walk over
@@ -97,6 +100,11 @@ class Row {
         Span* spans() { return reinterpret_cast<Span*>(this + 1); }
         const Span* spans() const { return reinterpret_cast<const Span*>(this + 1); }
     };
+    // Unchecked: for callers that have just compared i with size().
+    std::string_view stored_cell(std::size_t i) const {
+        const Span& s = rep_->spans()[i];
+        return {rep_->base + s.offset, s.length};
+    }
     static Rep* allocate(std::size_t count, std::size_t text_bytes, RowArena* arena = nullptr);
     void release() noexcept;
     Rep* rep_ = nullptr;

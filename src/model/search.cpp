@@ -1,22 +1,18 @@
 #include "model/search.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
+#include "base/pages.h"
+#include "base/parallel.h"
 #include "model/shown_rows.h"
 #include "model/text_space.h"
 #include "model/utf8_scan.h"
@@ -25,14 +21,14 @@ namespace mireldon {
 
 namespace {
 
-constexpr std::array<unsigned char, 256> kFold = [] {
+constexpr std::array<unsigned char, 256> fold_table = [] {
     std::array<unsigned char, 256> t{};
     for (int b = 0; b < 256; ++b)
         t[b] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
     return t;
 }();
 
-unsigned char fold(char c) { return kFold[static_cast<unsigned char>(c)]; }
+unsigned char fold(char c) { return fold_table[static_cast<unsigned char>(c)]; }
 
 bool is_small_ascii_letter(char32_t c) { return c >= 'a' && c <= 'z'; }
 
@@ -126,7 +122,7 @@ class FoldedFinder {
     int find(std::string_view hay) {
         if (hay.size() < shortest_ || needles_.empty()) return -1;
 #if defined(__SSE2__)
-        if (longest_ <= kLongestInBlocks) {
+        if (longest_ <= longest_in_blocks) {
             switch (needles_.size()) {
                 case 1:
                     return find_blocks<1>(hay);
@@ -175,8 +171,8 @@ class FoldedFinder {
 
     // The copied end of a text: fewer than longest + 15 bytes, and the loads of the blocks
     // that start in it reach up to longest + 15 bytes further.
-    static constexpr std::size_t kLongestInBlocks = 48;
-    static constexpr std::size_t kTailBytes = 2 * kLongestInBlocks + 32;
+    static constexpr std::size_t longest_in_blocks = 48;
+    static constexpr std::size_t tail_bytes = 2 * longest_in_blocks + 32;
 
     // The 16 places from `at` of `hay`, whose bytes `block` holds (the text itself or the
     // copy of its end, which may hold stale bytes after the text's end).
@@ -212,7 +208,7 @@ class FoldedFinder {
         // Every load of these blocks lies inside the text.
         while (i + longest_ + 15 <= size) {
             // Long stretches without a candidate go 32 bytes at a time where the processor can.
-            if (wide_ && i + longest_ + kWideFrom <= size) {
+            if (wide_ && i + longest_ + wide_from <= size) {
                 i = skip_quiet_wide(h, i, size - longest_ + 1, wide_probes_.data(), K);
                 if (i + longest_ + 15 > size) break;
             }
@@ -226,12 +222,12 @@ class FoldedFinder {
         return -1;
     }
 
-    static constexpr std::size_t kWideFrom = 128;
+    static constexpr std::size_t wide_from = 128;
 
     std::array<Probe, 4> probes_{};
     std::array<WideProbe, 4> wide_probes_{};
     bool wide_ = false;
-    std::array<char, kTailBytes> tail_{};
+    std::array<char, tail_bytes> tail_{};
 #endif
     std::vector<std::string> needles_;
     std::size_t longest_ = 0, shortest_ = 0;
@@ -372,9 +368,12 @@ class CellMatcher {
     std::vector<char> scratch_;
 };
 
+constexpr std::size_t cache_line_bytes = 64;
+
 // Below this many cells per thread, starting threads costs more than it saves.
-constexpr std::size_t kCellsPerThread = 100000;
-constexpr std::size_t kMaxThreads = 16;
+constexpr std::size_t cells_per_thread = 100000;
+constexpr std::size_t max_threads = 16;
+constexpr std::size_t ranges_per_thread = 8;
 
 // The found cells of rows [first, last): bit (i - first) * width + p for row i and
 // visible position p.
@@ -411,54 +410,6 @@ void list_range(const RangeMarks& range, std::size_t width, SearchHit* out) {
         }
 }
 
-// Runs `work` on up to `threads` threads, the calling one among them, and waits for all.
-// `work` takes its share from a common counter, so fewer threads (when the system
-// refuses one) still do all of it. An exception is passed on after every thread ended.
-template <class Work>
-void run_on_threads(std::size_t threads, Work& work) {
-    std::mutex failure_mutex;
-    std::exception_ptr failure;
-    auto guarded = [&] {
-        try {
-            work();
-        } catch (...) {
-            const std::lock_guard lock(failure_mutex);
-            if (!failure) failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        helpers.reserve(threads - 1);
-        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(guarded);
-    } catch (const std::exception&) {
-        // Go on with the threads there are.
-    }
-    guarded();
-    for (std::thread& h : helpers) h.join();
-    if (failure) std::rethrow_exception(failure);
-}
-
-// Fresh memory is slow to touch the first time (a page fault per 4 KiB page): for a large
-// hit list, ask for huge pages and fault the pages in on several threads at once, before
-// the list's elements are written.
-void prefault(void* data, std::size_t bytes, std::size_t threads) {
-    constexpr std::size_t kPage = 4096;
-    constexpr std::size_t kWorthIt = std::size_t{4} << 20;
-    if (bytes < kWorthIt) return;
-    const auto from = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) / kPage * kPage;
-    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) / kPage * kPage;
-    auto* start = reinterpret_cast<char*>(from);
-    const std::size_t length = to - from;
-    ::madvise(start, length, MADV_HUGEPAGE);
-    std::atomic<std::size_t> next{0};
-    constexpr std::size_t kSlice = std::size_t{2} << 20;
-    auto fault_in = [&] {
-        for (std::size_t at; (at = next.fetch_add(kSlice, std::memory_order_relaxed)) < length;)
-            ::madvise(start + at, std::min(kSlice, length - at), MADV_POPULATE_WRITE);
-    };
-    run_on_threads(threads, fault_in);
-}
-
 // Splits [0, count) into ranges, several per thread so that a range of long cells does not
 // hold the others up, has `mark` mark each range's hits with a matcher of its thread, and
 // joins what `list` lists of each range into one list, allocated once at its exact size.
@@ -466,19 +417,23 @@ template <class Mark, class List>
 std::vector<SearchHit> search_ranges(std::size_t count, std::size_t threads,
                                      const CellMatcher& matcher, Mark mark, List list) {
     threads = std::clamp<std::size_t>(threads, 1, count);
-    const std::size_t range_count = threads == 1 ? 1 : std::min(count, threads * 8);
+    const std::size_t range_count = threads == 1 ? 1 : std::min(count, threads * ranges_per_thread);
     std::vector<RangeMarks> ranges(range_count);
     for (std::size_t r = 0; r < range_count; ++r) {
         ranges[r].first = count * r / range_count;
         ranges[r].last = count * (r + 1) / range_count;
     }
-    std::atomic<std::size_t> next{0};
-    auto mark_ranges = [&] {
-        CellMatcher m = matcher;
-        for (std::size_t r; (r = next.fetch_add(1, std::memory_order_relaxed)) < range_count;)
-            mark(m, ranges[r]);
+    // A matcher per thread, copied on that thread; it writes to buffers of its own, which
+    // lie on cache lines of their own so that the threads do not slow each other down.
+    struct alignas(cache_line_bytes) ThreadMatcher {
+        std::optional<CellMatcher> matcher;
     };
-    run_on_threads(threads, mark_ranges);
+    std::vector<ThreadMatcher> matchers(threads);
+    parallel_for(range_count, static_cast<unsigned>(threads), [&](std::size_t r, unsigned w) {
+        std::optional<CellMatcher>& m = matchers[w].matcher;
+        if (!m) m.emplace(matcher);
+        mark(*m, ranges[r]);
+    });
 
     std::size_t found = 0;
     for (RangeMarks& range : ranges) {
@@ -488,14 +443,13 @@ std::vector<SearchHit> search_ranges(std::size_t count, std::size_t threads,
     std::vector<SearchHit> hits;
     if (found == 0) return hits;
     hits.reserve(found);
-    prefault(hits.data(), found * sizeof(SearchHit), threads);
+    // Fresh memory is slow to touch the first time: a large list's pages are faulted in on
+    // several threads before its elements are written.
+    prefault(hits.data(), found * sizeof(SearchHit), static_cast<unsigned>(threads));
     hits.resize(found);
-    next = 0;
-    auto list_ranges = [&] {
-        for (std::size_t r; (r = next.fetch_add(1, std::memory_order_relaxed)) < range_count;)
-            list(ranges[r], hits.data() + ranges[r].first_hit);
-    };
-    run_on_threads(threads, list_ranges);
+    parallel_for(range_count, static_cast<unsigned>(threads), [&](std::size_t r, unsigned) {
+        list(ranges[r], hits.data() + ranges[r].first_hit);
+    });
     return hits;
 }
 
@@ -504,8 +458,8 @@ std::vector<SearchHit> search_ranges(std::size_t count, std::size_t threads,
 std::string search_needle(std::string_view query) { return lower_case_full(trim(query)); }
 
 std::size_t search_threads(std::size_t cells) {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(cells / kCellsPerThread, 1, std::min(cores, kMaxThreads));
+    const std::size_t cores = machine_threads();
+    return std::clamp<std::size_t>(cells / cells_per_thread, 1, std::min(cores, max_threads));
 }
 
 std::vector<SearchHit> find_hits(const Rows& rows, const std::vector<std::size_t>& column_order,
@@ -552,13 +506,13 @@ std::vector<SearchHit> refine_hits(const Rows& rows, const std::vector<std::size
         };
         // The hits lie scattered over the table: fetch the place of a cell well ahead,
         // and the start of its text a little ahead, so that the processor need not wait.
-        constexpr std::size_t kPlaceAhead = 64, kTextAhead = 24;
+        constexpr std::size_t place_ahead = 64, text_ahead = 24;
         for (std::size_t i = range.first; i < range.last; ++i) {
-            if (valid(i + kPlaceAhead)) {
-                const SearchHit& a = earlier[i + kPlaceAhead];
+            if (valid(i + place_ahead)) {
+                const SearchHit& a = earlier[i + place_ahead];
                 rows[a.row].prefetch_cell_place(column_order[a.col]);
             }
-            if (valid(i + kTextAhead)) __builtin_prefetch(cell(earlier[i + kTextAhead]).data());
+            if (valid(i + text_ahead)) __builtin_prefetch(cell(earlier[i + text_ahead]).data());
             if (!valid(i)) continue;
             if (m.matches(cell(earlier[i]))) {
                 range.bits[(i - range.first) / 64] |= std::uint64_t{1} << ((i - range.first) % 64);

@@ -6,6 +6,7 @@
 #include "app/document.h"
 #include "app/handle_action.h"
 #include "app/search_state.h"
+#include "base/invariant.h"
 #include "grid_test_util.h"
 
 namespace mireldon {
@@ -125,6 +126,33 @@ TEST(SearchState, HitCountText) {
         app.navigating_hits = c.navigating;
         app.hit_index = c.index;
         EXPECT_EQ(search_hit_text(app), c.text);
+    }
+}
+
+TEST(SearchState, AHitIndexPastTheHitsIsABrokenInvariant) {
+    struct Case {
+        const char* what;
+        std::size_t hits;
+        std::size_t index;
+        void (*use)(App&);
+    };
+    const std::vector<Case> cases = {
+        {"the next hit from one past the last", 3, 3,
+         [](App& a) { handle_action(a, Action::FindNext); }},
+        {"the previous hit from far past the last", 3, 7,
+         [](App& a) { handle_action(a, Action::FindPrev); }},
+        {"the position the count shows", 2, 2, [](App& a) { (void)search_hit_text(a); }},
+        {"the hit read by its index", 1, 1, [](App& a) { (void)search_hit_at(a, a.hit_index); }},
+    };
+    for (const Case& c : cases) {
+        App app = searchable();
+        app.search_query = "a";
+        app.search_hits.assign(c.hits, SearchHit{0, 1});
+        app.navigating_hits = true;
+        app.hit_index = c.index;
+        EXPECT_THROW(c.use(app), InvariantFailure) << c.what;
+        app.hit_index = c.hits - 1;
+        EXPECT_NO_THROW(c.use(app)) << c.what;
     }
 }
 

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/invariant.h"
+
 namespace mireldon {
 namespace {
 
@@ -41,6 +48,31 @@ TEST(Row, ViewsKeepTheirBufferAlive) {
     EXPECT_EQ(r[0], "abc");
     EXPECT_EQ(r[1], "def");
     EXPECT_EQ(r.cell_or_empty(7), "");
+}
+
+TEST(Row, AnIndexPastTheStoredCellsIsABrokenInvariant) {
+    auto text = std::make_shared<std::string>("abc,def");
+    const Row::Span spans[] = {{0, 3}, {4, 3}};
+    struct Case {
+        const char* name;
+        Row row;
+        std::size_t index;
+    };
+    const std::vector<Case> cases = {
+        {"an empty row", Row(), 0},
+        {"a row without cells", Row::from_cells(std::initializer_list<std::string_view>{}), 0},
+        {"one past the last", Row::from_cells({"a", "b", "c"}), 3},
+        {"a short row's missing cell", Row::from_cells({"a"}), 1},
+        {"a view row", Row::view_into(text, text->data(), spans), 2},
+        {"the largest index", Row::from_cells({"a"}), std::numeric_limits<std::size_t>::max()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW((void)c.row[c.index], InvariantFailure) << c.name;
+        EXPECT_EQ(c.row.cell_or_empty(c.index), "") << c.name;
+        if (!c.row.empty()) {
+            EXPECT_NO_THROW((void)c.row[c.row.size() - 1]) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ Rows rows_of(const Table& t) {
 
 // The bytes, or a test failure naming the error text.
 std::string bytes_of(const Header& header, const Table& rows, FileEncoding enc,
-                     bool* dropped = nullptr, std::size_t chunk = kSaveChunk) {
+                     bool* dropped = nullptr, std::size_t chunk = save_chunk) {
     auto result = build_save_bytes(header, rows_of(rows), enc, false, chunk);
     if (auto* err = std::get_if<std::string>(&result)) {
         ADD_FAILURE() << "save failed: " << *err;
@@ -44,7 +44,7 @@ std::string bytes_of(const Header& header, const Table& rows, FileEncoding enc,
 }
 
 std::string error_of(const Header& header, const Table& rows, FileEncoding enc,
-                     std::size_t chunk = kSaveChunk) {
+                     std::size_t chunk = save_chunk) {
     auto result = build_save_bytes(header, rows_of(rows), enc, false, chunk);
     if (auto* err = std::get_if<std::string>(&result)) return *err;
     ADD_FAILURE() << "save did not fail";
@@ -385,7 +385,7 @@ TEST(SaveBytes, SameAsTheStepsOneAfterTheOther) {
         for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
             bool expected_dropped = false;
             std::string expected = step_by_step(g.header, g.rows, enc, expected_dropped);
-            for (std::size_t chunk : {kSaveChunk, std::size_t{64}, std::size_t{101}}) {
+            for (std::size_t chunk : {save_chunk, std::size_t{64}, std::size_t{101}}) {
                 bool dropped = !expected_dropped;
                 EXPECT_EQ(bytes_of(g.header, g.rows, enc, &dropped, chunk), expected)
                     << "round " << round << " in " << standard_name(enc) << ", chunk " << chunk;
@@ -501,7 +501,7 @@ TEST(SaveBytes, ConvertingSaveIsByteIdenticalToThePlainWriter) {
         bool expected_dropped = false;
         const std::string expected = step_by_step(header, rows, enc, expected_dropped);
         for (std::size_t chunk : {std::size_t{64}, std::size_t{100}, std::size_t{4096},
-                                  std::size_t{65536}, kSaveChunk}) {
+                                  std::size_t{65536}, save_chunk}) {
             bool dropped = !expected_dropped;
             const std::string got = bytes_of(header, rows, enc, &dropped, chunk);
             ASSERT_EQ(got.size(), expected.size()) << standard_name(enc) << ", chunk " << chunk;
@@ -539,7 +539,7 @@ TEST(SaveBytes, BrokenBytesInLongCellsOfManyBlocksGiveTheErrorText) {
                 Rows rows = rows_of(base);
                 const std::size_t col = n % 2;
                 rows[row] = rows[row].with_cell(col, cell);
-                for (std::size_t chunk : {kSaveChunk, std::size_t{1} << 20}) {
+                for (std::size_t chunk : {save_chunk, std::size_t{1} << 20}) {
                     auto result = build_save_bytes({"a", "b"}, rows, enc, false, chunk);
                     ASSERT_TRUE(std::holds_alternative<std::string>(result));
                     EXPECT_EQ(std::get<std::string>(result), kNotUtf8)
