@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "ui/app_update.h"
 #include "ui/appearance.h"
+#include "ui/palette.h"
 
 namespace mireldon {
 
@@ -242,7 +243,8 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
         int fw, fh;
         SDL_GL_GetDrawableSize(window, &fw, &fh);
         glViewport(0, 0, fw, fh);
-        glClearColor(12 / 255.0f, 12 / 255.0f, 12 / 255.0f, 180 / 255.0f);
+        constexpr ImVec4 clear = palette::gl_channels(palette::window_clear);
+        glClearColor(clear.x, clear.y, clear.z, clear.w);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(window);

@@ -33,6 +33,12 @@ void request_hover_frames(App& app) {
         request_repaint_after(app, hover_frame_interval);
 }
 
+// The toast: its text this far inside its box, the box this far above the window's
+// bottom edge, with round corners; redrawn at this interval while it counts down.
+constexpr float toast_padding_x = 14.0f, toast_padding_y = 10.0f;
+constexpr float toast_bottom_gap = 32.0f, toast_rounding = 10.0f;
+constexpr double toast_frame_interval = 0.060;
+
 // The transient message: counted down by the frame time, then drawn above everything.
 void draw_toast(App& app, const Appearance& appearance) {
     if (!app.toast_text) return;
@@ -45,16 +51,18 @@ void draw_toast(App& app, const Appearance& appearance) {
     const float font_size = toolkit_font_size(appearance, app.font_size);
     const std::string& text = *app.toast_text;
     ImVec2 text_size = font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, text.c_str());
-    ImVec2 box(text_size.x + 28.0f, text_size.y + 20.0f);
+    ImVec2 box(text_size.x + 2.0f * toast_padding_x, text_size.y + 2.0f * toast_padding_y);
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImVec2 min(vp->Pos.x + (vp->Size.x - box.x) * 0.5f, vp->Pos.y + vp->Size.y - box.y - 32.0f);
+    ImVec2 min(vp->Pos.x + (vp->Size.x - box.x) * 0.5f,
+               vp->Pos.y + vp->Size.y - box.y - toast_bottom_gap);
     ImDrawList* draw = ImGui::GetForegroundDrawList();
-    draw->AddRectFilled(min, ImVec2(min.x + box.x, min.y + box.y), palette::toast_fill, 10.0f);
-    draw->AddText(font, font_size, ImVec2(min.x + 14.0f, min.y + 10.0f), palette::white,
-                  text.c_str());
+    draw->AddRectFilled(min, ImVec2(min.x + box.x, min.y + box.y), palette::toast_fill,
+                        toast_rounding);
+    draw->AddText(font, font_size, ImVec2(min.x + toast_padding_x, min.y + toast_padding_y),
+                  palette::white, text.c_str());
     trace::record(trace::kind::toast, text, min, ImVec2(min.x + box.x, min.y + box.y),
                   app.font_size, palette::white);
-    request_repaint_after(app, 0.060);
+    request_repaint_after(app, toast_frame_interval);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ void apply_visuals(ImGuiStyle& style) {
     c[ImGuiCol_PlotHistogram] = vec4(accent_blue);
     c[ImGuiCol_PlotHistogramHovered] = vec4(pressed_blue);
     c[ImGuiCol_NavCursor] = vec4(accent_blue);
-    c[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 0.2f);
+    c[ImGuiCol_ModalWindowDimBg] = modal_dim;
 
     style.WindowBorderSize = 1.0f;
     style.WindowRounding = 12.0f;

@@ -62,18 +62,18 @@ Response draw_button(std::string_view text, float label_size, Look look, ImVec2 
 }  // namespace
 
 float styled_button_padding(float size) {
-    float label = std::max(size, 12.0f);
+    float label = std::max(size, min_label_size);
     return std::min(20.0f, std::max(6.0f, 0.5f * label));
 }
 
 float styled_button_width(std::string_view text, float size) {
-    return text_size(text, std::max(size, 12.0f)).x + 2.0f * styled_button_padding(size);
+    return text_size(text, std::max(size, min_label_size)).x + 2.0f * styled_button_padding(size);
 }
 
 float button_height(float size) { return std::max(size + 14.0f, 28.0f); }
 
 Response styled_button(std::string_view text, ButtonKind kind, float size) {
-    float label_size = std::max(size, 12.0f);
+    float label_size = std::max(size, min_label_size);
     auto k = static_cast<std::size_t>(kind);
     Response r = draw_button(text, label_size, Look{kind_fill[k], kind_text[k], kind_outline[k]},
                              ImVec2(0.0f, button_height(size)), styled_button_padding(size));
@@ -83,7 +83,7 @@ Response styled_button(std::string_view text, ButtonKind kind, float size) {
 
 Response soft_button(std::string_view text, float size) {
     float width = ImGui::GetContentRegionAvail().x;
-    Response r = draw_button(text, std::max(size, 12.0f),
+    Response r = draw_button(text, std::max(size, min_label_size),
                              Look{palette::band_fill, palette::text_primary, palette::line_gray},
                              ImVec2(width, button_height(size)), ImGui::GetStyle().FramePadding.x);
     if (r.hovered || r.clicked) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

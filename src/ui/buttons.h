@@ -15,6 +15,9 @@ struct Response {
     ImVec2 min, max;
 };
 
+// Button labels are drawn at the base size, but never smaller than this.
+constexpr float min_label_size = 12.0f;
+
 // The horizontal padding inside a styled button for a base size.
 float styled_button_padding(float size);
 // The width a styled_button with `text` takes at base size `size`.

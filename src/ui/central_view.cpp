@@ -7,6 +7,7 @@
 #include "ui/palette.h"
 #include "ui/table_view.h"
 #include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
@@ -34,17 +35,6 @@ struct CenteredColumn {
         ImGui::PopStyleColor();
         ImGui::PopFont();
     }
-};
-
-void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
-
-// Spaces between items are exact: the toolkit's item spacing is not added.
-struct ExactSpacing {
-    ExactSpacing() {
-        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing,
-                            ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
-    }
-    ~ExactSpacing() { ImGui::PopStyleVar(); }
 };
 
 void welcome_view() {

@@ -11,6 +11,7 @@
 #include "ui/text_field.h"
 #include "ui/toolkit_ext.h"
 #include "ui/trace.h"
+#include "ui/widgets.h"
 
 namespace mireldon {
 
@@ -19,7 +20,6 @@ namespace {
 constexpr std::size_t preview_limit = 256;
 constexpr float text_indent = 8.0f;
 constexpr float text_allowance_margin = 12.0f;
-constexpr const char* ellipsis = "\xE2\x80\xA6";
 
 // The current cell of the table: its column's width, the row's top and height.
 struct CellBox {
@@ -52,8 +52,7 @@ void outline(const CellBox& box, ImU32 color) {
 // focus, an Escape or Enter press of this frame ends the edit.
 void in_grid_editor(App& app, const Appearance& appearance, CellEdit& edit, const CellBox& box) {
     const bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape, false);
-    const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) ||
-                       ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
+    const bool enter = enter_pressed(false);
 
     const float size = appearance.text.body;
     const ImVec2 margin(6.0f, 2.0f);

@@ -7,7 +7,6 @@
 namespace mireldon {
 
 namespace {
-constexpr std::string_view ellipsis = "\xE2\x80\xA6";     // U+2026
 constexpr std::string_view line_mark = "\xE2\x86\xB5";    // U+21B5
 constexpr std::string_view replacement = "\xEF\xBF\xBD";  // U+FFFD
 }  // namespace

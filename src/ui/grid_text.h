@@ -8,6 +8,9 @@
 
 namespace mireldon {
 
+// The mark of a shortened text: "…" (U+2026).
+constexpr std::string_view ellipsis = "\xE2\x80\xA6";
+
 // At most `limit` characters of `text` on one line: CR dropped, TAB and other controls
 // below U+0020 as a space, LF as "↵". Nothing marks a cut.
 std::string cell_preview_text(std::string_view text, std::size_t limit);

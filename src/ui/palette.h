@@ -19,9 +19,19 @@ constexpr ImU32 danger_fill = rgb(255, 235, 238);
 constexpr ImU32 link_blue = rgb(26, 85, 138);
 constexpr ImU32 search_hit_orange = rgb(230, 92, 0);
 constexpr ImU32 toast_fill = rgb(0, 0, 0, 220);
+constexpr ImU32 group_fill = rgb(255, 255, 255, 180);  // the toolbar's button groups
+constexpr ImU32 window_clear = rgb(12, 12, 12, 180);   // what a frame starts from
 constexpr ImU32 white = rgb(255, 255, 255);
 constexpr ImU32 transparent = rgb(0, 0, 0, 0);
+// Behind a modal window: black at a fifth, as the toolkit takes it.
+constexpr ImVec4 modal_dim = ImVec4(0, 0, 0, 0.2f);
 
 inline ImVec4 vec4(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
+// The channels each as its byte divided by 255, as OpenGL takes a colour.
+constexpr ImVec4 gl_channels(ImU32 c) {
+    auto at = [c](int shift) { return static_cast<float>((c >> shift) & 0xFFu) / 255.0f; };
+    return ImVec4(at(IM_COL32_R_SHIFT), at(IM_COL32_G_SHIFT), at(IM_COL32_B_SHIFT),
+                  at(IM_COL32_A_SHIFT));
+}
 
 }  // namespace mireldon::palette

@@ -81,8 +81,7 @@ void second_bar_contents(const Appearance& appearance, std::string& font_size_te
     row.advance();
 
     // Enter anywhere (any modifiers, repeats too) or the field's lost focus.
-    const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, true) ||
-                       ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, true);
+    const bool enter = enter_pressed(true);
     if (enter || lost_focus) {
         if (std::fabs(font_size_from_text(font_size_text, s) - s) > 0.001f)
             actions.push_back(Action::ApplyFontSize);
@@ -116,8 +115,7 @@ void second_bar_panel_body(App& app, const Appearance& appearance) {
     ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + 4.0f));
     RowLine row = RowLine::here(appearance, metrics.h, ImGui::GetStyle().ItemSpacing.x);
     second_bar_contents(appearance, app.font_size_text, app.actions, row, s, metrics);
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy(ImVec2(width, 4.0f + row.height + 4.0f));
+    take_box(origin, ImVec2(width, 4.0f + row.height + 4.0f));
 }
 
 }  // namespace mireldon

@@ -83,8 +83,7 @@ void status_panel_body(const App& app, const Appearance& appearance) {
     StatusRow row{origin.y + 4.0f, appearance.text.interact_min_height, origin.x, origin.x + width};
     status_line(app, row, small);
     // The band's height: 4 above, the row, 4 below.
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy(ImVec2(width, 4.0f + row.height + 4.0f));
+    take_box(origin, ImVec2(width, 4.0f + row.height + 4.0f));
 }
 
 }  // namespace mireldon

@@ -88,7 +88,7 @@ std::string header_label(std::string_view text) {
     std::size_t characters = 0;
     for (std::size_t i = 0; i < line.size(); i += decode_utf8(line, i).size) ++characters;
     std::string label = cell_preview_text(line, header_preview_limit);
-    if (end != std::string_view::npos || characters > header_preview_limit) label += "\xE2\x80\xA6";
+    if (end != std::string_view::npos || characters > header_preview_limit) label += ellipsis;
     return label;
 }
 

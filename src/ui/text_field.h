@@ -1,4 +1,4 @@
-// Single-line text fields that edit a std::string in place.
+// Text fields that edit a std::string in place.
 #pragma once
 #include <imgui.h>
 
@@ -11,9 +11,9 @@ struct TextFieldState {
     bool taking_focus;  // the field was not active when this frame's call began
 };
 
-// For ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways with a
-// TextFieldState as user data: grows the string, and when the field takes the focus puts
-// its caret at the end of the text with nothing selected (the toolkit would select
+// For ImGuiInputTextFlags_CallbackResize, with a TextFieldState as user data: grows the
+// string. With ImGuiInputTextFlags_CallbackAlways too, when the field takes the focus it
+// puts its caret at the end of the text with nothing selected (the toolkit would select
 // everything, and the first key typed would replace the whole text).
 int text_field_callback(ImGuiInputTextCallbackData* data);
 

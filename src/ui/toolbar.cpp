@@ -112,12 +112,11 @@ void group_frame(RowLine& row, float size, const Body& body) {
     ImGui::EndGroup();
     ImVec2 end(ImGui::GetItemRectMax().x + margin_x, start.y + h);
     draw->ChannelsSetCurrent(0);
-    draw->AddRectFilled(start, end, palette::rgb(255, 255, 255, 180), 8.0f);
+    draw->AddRectFilled(start, end, palette::group_fill, 8.0f);
     draw->AddRect(start, end, palette::line_gray, 8.0f, 0, 1.0f);
     draw->ChannelsMerge();
     // The group takes its whole frame in the row.
-    ImGui::SetCursorScreenPos(start);
-    ImGui::Dummy(ImVec2(end.x - start.x, h));
+    take_box(start, ImVec2(end.x - start.x, h));
     row.advance();
 }
 
@@ -230,8 +229,7 @@ void toolbar_panel_body(App& app, const Appearance& appearance) {
     if (help.clicked) app.actions.push_back(Action::ShowAbout);
     ImGui::PopStyleVar();
     ImGui::EndGroup();
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy(ImVec2(width, band_h));
+    take_box(origin, ImVec2(width, band_h));
 }
 
 }  // namespace mireldon

@@ -6,6 +6,7 @@
 
 #include "ui/appearance.h"
 #include "ui/palette.h"
+#include "ui/text_field.h"
 #include "ui/text_wrap.h"
 #include "ui/toolkit_ext.h"
 #include "ui/trace.h"
@@ -147,33 +148,32 @@ void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color) {
     ImGui::GetWindowDrawList()->AddText(pos, color, text.data(), text.data() + text.size());
 }
 
+void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
+
+void take_box(ImVec2 min, ImVec2 size) {
+    ImGui::SetCursorScreenPos(min);
+    ImGui::Dummy(size);
+}
+
 RowLine RowLine::here(const Appearance& appearance, float min_height, float gap) {
     ImVec2 p = ImGui::GetCursorScreenPos();
     return RowLine{p.y, std::max(min_height, appearance.text.interact_min_height), p.x, gap};
 }
 
 void RowLine::finish(float left, float width) const {
-    ImGui::SetCursorScreenPos(ImVec2(left, top));
-    ImGui::Dummy(ImVec2(width, height));
+    take_box(ImVec2(left, top), ImVec2(width, height));
 }
 
-namespace {
-
-int resize_string(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
+bool enter_pressed(bool repeat) {
+    return ImGui::IsKeyPressed(ImGuiKey_Enter, repeat) ||
+           ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, repeat);
 }
-
-}  // namespace
 
 bool string_field(const char* id, std::string& text, ImVec2 box, ImVec2 padding) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, padding);
+    TextFieldState field{&text, false};
     toolkit::sized_input_text(id, text.data(), static_cast<int>(text.capacity()) + 1, box,
-                              ImGuiInputTextFlags_CallbackResize, resize_string, &text);
+                              ImGuiInputTextFlags_CallbackResize, text_field_callback, &field);
     ImGui::PopStyleVar();
     text_field_outline();
     return ImGui::IsItemDeactivated();

@@ -1,5 +1,6 @@
 // Small widgets the bands and dialogs share: labels at a size and colour, check boxes
-// whose label is shown exactly as given, a row whose items stand on one centre line,
+// whose label is shown exactly as given, the spaces between items, a row whose items
+// stand on one centre line,
 // the string field behind the text inputs, and the program's look for the toolkit's
 // ordinary widgets where the toolkit has one colour for every state (an idle fill of
 // control_gray, an accent_blue outline while hovered or open, a pressed_blue fill and
@@ -35,6 +36,24 @@ bool check_box(const char* id, std::string_view text, bool& value, float size);
 // placement from the top of the line sits the ink low and cuts it.
 void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color);
 
+// `h` of space at the cursor as an empty item, so that the item spacing follows it too.
+void space(float h);
+// The cursor goes back to `min` and the box of `size` there takes its place in the layout
+// as one item: for what was drawn or placed by hand, so that its whole extent counts.
+void take_box(ImVec2 min, ImVec2 size);
+
+// Within its scope the spaces between items are exact: the toolkit's vertical item spacing
+// is not added. Items on one line stay `x` apart (by default as the style has it).
+struct ExactSpacing {
+    ExactSpacing() : ExactSpacing(ImGui::GetStyle().ItemSpacing.x) {}
+    explicit ExactSpacing(float x) {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(x, 0.0f));
+    }
+    ~ExactSpacing() { ImGui::PopStyleVar(); }
+    ExactSpacing(const ExactSpacing&) = delete;
+    ExactSpacing& operator=(const ExactSpacing&) = delete;
+};
+
 // Items of one horizontal row on a shared centre line, placed explicitly rather than by
 // the toolkit's same-line flow, which would align them by their text baseline.
 struct RowLine {
@@ -63,6 +82,10 @@ struct RowLine {
 // A single-line field editing `text` in place, in a box of exactly `box`, with `padding`
 // inside the frame. Returns true when the field lost the keyboard focus in this frame.
 bool string_field(const char* id, std::string& text, ImVec2 box, ImVec2 padding);
+
+// Whether Enter or the keypad's Enter went down in this frame; with `repeat`, a key held
+// down counts again at the toolkit's repeat rate.
+bool enter_pressed(bool repeat);
 
 // A toolkit button in the idle widget look (the small "−" and "+" buttons).
 bool control_button(const char* label);

@@ -58,8 +58,7 @@ void about_feature_chips(float chip_size) {
         right = std::max(right, max.x);
         x = max.x + gap;
     }
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy(ImVec2(right - origin.x, y + line_height - origin.y));
+    take_box(origin, ImVec2(right - origin.x, y + line_height - origin.y));
 }
 
 void about_close_button(bool& show_about, RowLine& row, float right, float size) {

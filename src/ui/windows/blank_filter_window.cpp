@@ -15,12 +15,20 @@ namespace mireldon {
 namespace {
 
 constexpr float contents_width = 420.0f;
+constexpr float combo_width = 360.0f;
+// An entry of an empty name still takes a width: 0 would ask for the toolkit's own.
+constexpr float least_entry_width = 1.0f;
+constexpr float button_gap = 8.0f;
+// Below the text, and above the buttons.
+constexpr float gap_below_text = 6.0f, gap_above_buttons = 8.0f;
+// At first the window stands this far into the main window's work area, this wide.
+constexpr float first_offset_x = 12.0f, first_offset_y = 120.0f, first_width = 400.0f;
 
 // Entries show the header text unchanged ("##" included); duplicates differ by position.
 void blank_filter_column_list(const Header& header, std::size_t& choice, float size) {
     for (std::size_t i = 0; i < header.size(); ++i) {
         const std::string& name = header[i];
-        const float width = std::max(text_size(name, size).x, 1.0f);
+        const float width = std::max(text_size(name, size).x, least_entry_width);
         ImGui::PushID(static_cast<int>(i));
         if (ImGui::Selectable("##entry", i == choice, toolkit::selectable_span_avail_width,
                               ImVec2(width, 0.0f)) &&
@@ -40,7 +48,7 @@ void blank_filter_buttons(std::vector<Action>& actions, RowLine& row, float righ
     row.place_right(right, apply_w, button_height(size));
     if (styled_button("適用", ButtonKind::Primary, size).clicked)
         actions.push_back(Action::ApplyBlankFilter);
-    const float clear_right = right - apply_w - 8.0f;
+    const float clear_right = right - apply_w - button_gap;
     row.place_right(clear_right, styled_button_width("フィルター解除", size), button_height(size));
     if (styled_button("フィルター解除", ButtonKind::Secondary, size).clicked)
         actions.push_back(Action::ClearBlankFilter);
@@ -59,10 +67,10 @@ void blank_filter_body(const Appearance& appearance, const Header& header,
                        std::size_t& blank_filter_choice, std::vector<Action>& actions, float size) {
     label("空欄を確認したい列を選択してください。選択した列が空の行だけを表示します。", size,
           palette::text_primary, contents_width);
-    add_space(6.0f);
+    add_space(gap_below_text);
     std::size_t working = blank_filter_choice;
     ImGui::PushFont(nullptr, size);
-    ImGui::SetNextItemWidth(360.0f);
+    ImGui::SetNextItemWidth(combo_width);
     if (begin_combo_box("##blank_filter_column", "", toolkit::combo_custom_preview)) {
         blank_filter_column_list(header, working, size);
         ImGui::EndCombo();
@@ -77,7 +85,7 @@ void blank_filter_body(const Appearance& appearance, const Header& header,
     }
     ImGui::PopFont();
     blank_filter_choice = working;
-    add_space(8.0f);
+    add_space(gap_above_buttons);
     blank_filter_button_row(appearance, actions, size);
 }
 
@@ -87,8 +95,9 @@ void blank_filter_window(App& app, const Appearance& appearance) {
     if (!app.show_blank_filter) return;
     const float size = app.font_size;
     const ImVec2 area = ImGui::GetMainViewport()->WorkPos;
-    ImGui::SetNextWindowPos(ImVec2(area.x + 12.0f, area.y + 120.0f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(400.0f, 0.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(area.x + first_offset_x, area.y + first_offset_y),
+                            ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(first_width, 0.0f), ImGuiCond_FirstUseEver);
     dialog_window(appearance, app.show_blank_filter, "空欄行フィルター",
                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize, [&] {
                       blank_filter_body(appearance, app.header, app.blank_filter_choice,

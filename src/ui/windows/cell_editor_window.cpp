@@ -9,6 +9,7 @@
 #include "ui/appearance.h"
 #include "ui/buttons.h"
 #include "ui/palette.h"
+#include "ui/text_field.h"
 #include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
@@ -32,16 +33,25 @@ constexpr const char* preview_label = "プレビュー";
 constexpr float button_gap = 8.0f;
 constexpr const char* text_area_id = "##cell_editor_text";
 
-void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
-
-int resize_callback(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
+// The default size: a share of the main window's within bounds, and never nearer the main
+// window's edges than these rooms.
+constexpr float width_share = 0.45f, height_share = 0.5f;
+constexpr float least_default_width = 480.0f, most_default_width = 900.0f;
+constexpr float least_default_height = 340.0f, most_default_height = 600.0f;
+constexpr float edge_room_x = 40.0f, edge_room_y = 80.0f;
+// The hint's one-line box: the text size and a little, and never lower than this.
+constexpr float hint_extra = 6.0f, least_hint_height = 20.0f;
+// What the least height holds beside the hint and the buttons: the field at its
+// smallest, the gaps and the window's title and padding.
+constexpr float field_room = 172.0f;
+// The parts from top to bottom: the hint, a gap, the field (it leaves some room below it
+// beside the buttons' height, and is never lower than its least height), a gap, the buttons.
+constexpr float gap_below_hint = 6.0f, gap_above_buttons = 8.0f;
+constexpr float room_below_field = 10.0f, least_field_height = 80.0f;
+// The field's frame.
+constexpr float field_padding = 10.0f, field_border = 1.0f, field_rounding = 8.0f;
+// The window: never narrower than this, its padding on every side, its corners.
+constexpr float least_width = 400.0f, window_padding = 16.0f, window_rounding = 12.0f;
 
 // The button row's width: save, cancel and, when shown, preview, 8 apart.
 float button_row_width(float s, bool preview) {
@@ -72,11 +82,15 @@ struct CellEditorSizes {
 CellEditorSizes cell_editor_sizes(float s, ImVec2 main) {
     CellEditorSizes z;
     z.button_height = button_height(s);
-    z.hint_height = std::max(s + 6.0f, 20.0f);
-    z.min_height = z.hint_height + z.button_height + 172.0f;
-    z.width = std::min(main.x - 40.0f, std::min(900.0f, std::max(480.0f, 0.45f * main.x)));
-    z.height = std::max(
-        z.min_height, std::min(main.y - 80.0f, std::min(600.0f, std::max(340.0f, 0.5f * main.y))));
+    z.hint_height = std::max(s + hint_extra, least_hint_height);
+    z.min_height = z.hint_height + z.button_height + field_room;
+    z.width =
+        std::min(main.x - edge_room_x,
+                 std::min(most_default_width, std::max(least_default_width, width_share * main.x)));
+    z.height = std::max(z.min_height,
+                        std::min(main.y - edge_room_y,
+                                 std::min(most_default_height,
+                                          std::max(least_default_height, height_share * main.y))));
     return z;
 }
 
@@ -91,8 +105,7 @@ void editor_note_label(const Appearance& appearance, std::string_view hint, floa
     wrapped_text(hint, width, palette::text_secondary);
     ImGui::PopFont();
     const ImVec2 text_max = ImGui::GetItemRectMax();
-    ImGui::SetCursorScreenPos(pos);
-    ImGui::Dummy(ImVec2(width, box_height));
+    take_box(pos, ImVec2(width, box_height));
     ImGui::EndGroup();
     trace::record(trace::kind::label, hint, pos, text_max, s, palette::text_secondary);
 }
@@ -105,9 +118,9 @@ void cell_editor_text_area(const Appearance& appearance, CellEdit& edit, float s
     // The field's own frame is the framed area: its outline is drawn over its fill, so it
     // shows (an outline drawn before the field lay under the field's white).
     ImGui::PushFont(proportional_font(appearance), s);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10.0f, 10.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(field_padding, field_padding));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, field_border);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, field_rounding);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::white);
     // Hovered as in the last frame: the outline is drawn before the field looks at the pointer.
     const bool hovered = toolkit::hovered_id_last_frame() == id;
@@ -116,8 +129,9 @@ void cell_editor_text_area(const Appearance& appearance, CellEdit& edit, float s
         ImGui::SetKeyboardFocusHere();
         edit.focus_pending = false;
     }
+    TextFieldState field{&edit.text, false};
     ImGui::InputTextMultiline(text_area_id, edit.text.data(), edit.text.capacity() + 1, size,
-                              ImGuiInputTextFlags_CallbackResize, resize_callback, &edit.text);
+                              ImGuiInputTextFlags_CallbackResize, text_field_callback, &field);
     trace::record(trace::kind::editor_text, edit.text, ImGui::GetItemRectMin(),
                   ImGui::GetItemRectMax(), s, palette::text_primary);
     ImGui::PopStyleColor(2);
@@ -141,8 +155,7 @@ void cell_editor_buttons(std::vector<Action>& actions, float s, bool html, bool 
     add(save_label, ButtonKind::Primary, Action::CommitEditorEdit);
     add(cancel_label, ButtonKind::Secondary, Action::CancelEditorEdit);
     if (html || url) add(preview_label, ButtonKind::Secondary, Action::PreviewEdit);
-    ImGui::SetCursorScreenPos(ImVec2(right - ImGui::GetContentRegionAvail().x, top));
-    ImGui::Dummy(ImVec2(0.0f, height));
+    take_box(ImVec2(right - ImGui::GetContentRegionAvail().x, top), ImVec2(0.0f, height));
 }
 
 // Hint, field and buttons, inside the window; `html` and `url` tell what the text holds.
@@ -151,10 +164,11 @@ void cell_editor_body(App& app, const Appearance& appearance, bool html, bool ur
     const float s = app.font_size;
     const CellEditorSizes z = cell_editor_sizes(s, ImGui::GetMainViewport()->Size);
     editor_note_label(appearance, hint_for(html, url), s, z.hint_height);
-    space(6.0f);
-    const float area = std::max(ImGui::GetContentRegionAvail().y - z.button_height - 10.0f, 80.0f);
+    space(gap_below_hint);
+    const float area = std::max(
+        ImGui::GetContentRegionAvail().y - z.button_height - room_below_field, least_field_height);
     cell_editor_text_area(appearance, edit, s, area);
-    space(8.0f);
+    space(gap_above_buttons);
     cell_editor_buttons(app.actions, s, html, url);
 }
 
@@ -164,8 +178,7 @@ void cell_editor_window(App& app, const Appearance& appearance) {
     if (!app.editor_edit) return;
     // Looked at before anything is drawn, whichever widget holds the focus; the field
     // never sees these keys.
-    const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) ||
-                       ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
+    const bool enter = enter_pressed(false);
     if (ImGui::GetIO().KeyCtrl && enter) {
         app.actions.push_back(Action::CommitEditorEdit);
         return;
@@ -182,18 +195,19 @@ void cell_editor_window(App& app, const Appearance& appearance) {
     // Never narrower than its buttons, which at large sizes need more than the width the
     // main window gives it.
     const float buttons =
-        std::min(button_row_width(app.font_size, html || url) + 32.0f, main->Size.x - 40.0f);
+        std::min(button_row_width(app.font_size, html || url) + 2.0f * window_padding,
+                 main->Size.x - edge_room_x);
     // Never so low that the hint's lines leave the field less than its room.
     const std::optional<ImVec2> shown = toolkit::window_size(window_title);
-    const float inner = (shown ? shown->x : z.width) - 32.0f;
+    const float inner = (shown ? shown->x : z.width) - 2.0f * window_padding;
     const float hint_box =
         hint_box_height(appearance, hint_for(html, url), app.font_size, inner, z.hint_height);
-    const ImVec2 min_size(std::max(400.0f, buttons), z.min_height - z.hint_height + hint_box);
+    const ImVec2 min_size(std::max(least_width, buttons), z.min_height - z.hint_height + hint_box);
     ImGui::SetNextWindowPos(main->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(z.width, z.height), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSizeConstraints(min_size, ImVec2(std::max(z.width, min_size.x), z.height));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16.0f, 16.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(window_padding, window_padding));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, window_rounding);
     const bool open =
         ImGui::Begin(window_title, nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove);
     ImGui::PopStyleVar(2);
@@ -201,10 +215,8 @@ void cell_editor_window(App& app, const Appearance& appearance) {
         trace::record(trace::kind::window, "セル内容を編集", ImGui::GetWindowPos(),
                       ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
                              ImGui::GetWindowPos().y + ImGui::GetWindowSize().y));
-        // Spaces between the parts are exact.
-        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(button_gap, 0.0f));
+        ExactSpacing exact(button_gap);  // the parts stand exactly as laid out
         cell_editor_body(app, appearance, html, url);
-        ImGui::PopStyleVar();
     }
     ImGui::End();
 }

@@ -22,8 +22,6 @@ constexpr float contents_width = 440.0f;
 constexpr float max_contents_height = 360.0f;
 constexpr const char* query_field_id = "##search_query";
 
-void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }
-
 // Whether this window is the one the user works in: the floating window that took the
 // focus last. The main window's bands never come to the front and do not count, so a click
 // into the font-size field leaves it so; a click into another window ends it.
@@ -127,16 +125,14 @@ void search_button_row(bool& show_search, std::vector<Action>& actions, float fo
     // The row is as wide as the contents; the buttons line up from its right edge.
     float right = start.x + contents_width;
     search_dialog_controls(show_search, actions, right, start.y, font_size, has_hits);
-    ImGui::SetCursorScreenPos(start);
-    ImGui::Dummy(ImVec2(contents_width, height));
+    take_box(start, ImVec2(contents_width, height));
 }
 
 // The label, the query field (which takes the focus back in every frame), the hit line
 // and the buttons, 440 points wide. Enter in the field steps to the first or next hit.
 void search_dialog_body(App& app, const Appearance& appearance, float font_size,
                         float field_height) {
-    // Exact spaces between the items: the toolkit's item spacing is not added.
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+    ExactSpacing exact;
     ImGui::BeginGroup();
     ImGui::Dummy(ImVec2(contents_width, 0.0f));
     ImGui::PushItemWidth(contents_width);
@@ -153,7 +149,6 @@ void search_dialog_body(App& app, const Appearance& appearance, float font_size,
         app.actions.push_back(app.navigating_hits ? Action::FindNext : Action::FindFirst);
     ImGui::PopItemWidth();
     ImGui::EndGroup();
-    ImGui::PopStyleVar();
 }
 
 }  // namespace
