@@ -14,7 +14,6 @@
 // the middle and at its right end, against a frame of a 20-column table (target: at most
 // twice as long).
 #include <imgui.h>
-#include <imgui_internal.h>
 #include <time.h>
 
 #include <algorithm>
@@ -37,6 +36,7 @@
 #include "support/frame_driver.h"
 #include "ui/app_update.h"
 #include "ui/status_bar.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -124,12 +124,9 @@ LoadedDocument wide_document(std::size_t columns, std::size_t rows) {
 
 // Scrolls the grid's table sideways to `fraction` of its range (applied at the next frame).
 void scroll_grid_to(test::FrameDriver& driver, App& app, float fraction) {
-    ImGuiContext& g = *driver.context();
-    for (int i = 0; i < g.Tables.GetMapSize(); ++i)
-        if (ImGuiTable* t = g.Tables.TryGetMapData(i)) {
-            ImGui::SetCurrentContext(&g);
-            ImGui::SetScrollX(t->InnerWindow, t->InnerWindow->ScrollMax.x * fraction);
-        }
+    ImGui::SetCurrentContext(driver.context());
+    if (const std::optional<toolkit::TableScroll> s = toolkit::last_table_scroll())
+        toolkit::scroll_last_table_x(s->scroll_max.x * fraction);
     timed_frame(driver, app);
     timed_frame(driver, app);
 }

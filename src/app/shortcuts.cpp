@@ -1,7 +1,8 @@
 #include "app/shortcuts.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
+
+#include "platform/input_sync.h"
 
 namespace mireldon {
 
@@ -26,7 +27,7 @@ constexpr Shortcut without_edit[] = {
 };
 
 // The owner that takes the matched presses away from every widget drawn later.
-ImGuiID shortcut_owner() { return ImHashStr("##mireldon_shortcuts"); }
+ImGuiID shortcut_owner() { return platform::key_owner_id("##mireldon_shortcuts"); }
 
 // The toolkit hands a frame at most one press of a key (it spreads faster input over
 // frames) plus the auto-repeats of a held key; a lock keeps a taken press from every
@@ -34,8 +35,8 @@ ImGuiID shortcut_owner() { return ImHashStr("##mireldon_shortcuts"); }
 void test_shortcut(App& app, const Shortcut& s) {
     const ImGuiIO& io = ImGui::GetIO();
     if (!io.KeyCtrl || (s.shift && !io.KeyShift)) return;
-    if (!ImGui::IsKeyPressed(s.key, ImGuiInputFlags_Repeat, ImGuiKeyOwner_Any)) return;
-    ImGui::SetKeyOwner(s.key, shortcut_owner(), ImGuiInputFlags_LockThisFrame);
+    if (!ImGui::IsKeyPressed(s.key, true)) return;
+    platform::lock_key_this_frame(s.key, shortcut_owner());
     app.actions.push_back(s.action);
 }
 
@@ -47,8 +48,7 @@ void handle_shortcuts(App& app) {
     if (editing) return;
     for (const Shortcut& s : without_edit) test_shortcut(app, s);
     // Delete is only looked at: the focused field still gets its keystroke.
-    const bool delete_pressed =
-        ImGui::IsKeyPressed(ImGuiKey_Delete, ImGuiInputFlags_Repeat, ImGuiKeyOwner_Any);
+    const bool delete_pressed = ImGui::IsKeyPressed(ImGuiKey_Delete, true);
     if (delete_pressed && !app.selected_rows.empty()) app.actions.push_back(Action::DeleteRows);
 }
 

@@ -4,7 +4,6 @@
 // and otherwise only when input comes.
 #pragma once
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <chrono>
 #include <cstddef>
@@ -13,6 +12,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+
+#include "ui/toolkit_ext.h"
 
 namespace mireldon {
 
@@ -33,9 +34,8 @@ inline std::uint64_t hash_bytes(std::uint64_t h, const void* data, std::size_t s
 // The facts of the frame the current toolkit context has just rendered.
 inline FrameFacts current_frame_facts() {
     FrameFacts facts;
-    ImGuiContext* g = ImGui::GetCurrentContext();
-    if (!g) return facts;
-    facts.input_queued = !g->InputEventsQueue.empty();
+    if (!ImGui::GetCurrentContext()) return facts;
+    facts.input_queued = toolkit::input_events_queued();
     std::uint64_t h = 0xcbf29ce484222325ull;
     if (const ImDrawData* data = ImGui::GetDrawData(); data && data->Valid) {
         for (const ImDrawList* list : data->CmdLists) {

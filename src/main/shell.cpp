@@ -5,7 +5,6 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl2.h>
-#include <imgui_internal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -45,21 +44,24 @@ void set_toolkit_clipboard_text(ImGuiContext*, const char* text) {
     platform::set_clipboard_text(text);
 }
 
-void* window_read_open(ImGuiContext*, ImGuiSettingsHandler*, const char* name) {
+void* window_read_open(const char* name) {
     return std::string_view(name) == "Main" ? &saved_window : nullptr;
 }
 
-void window_read_line(ImGuiContext*, ImGuiSettingsHandler*, void*, const char* line) {
+void window_read_line(void*, const char* line) {
     int x, y, w, h;
     if (std::sscanf(line, "Rect=%d,%d,%d,%d", &x, &y, &w, &h) == 4)
         saved_window = {x, y, w, h, true};
 }
 
-void window_write_all(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out) {
+void window_write_all(const char* type_name, ImGuiTextBuffer& out) {
     if (!saved_window.have) return;
     const SavedWindow& r = saved_window;
-    out->appendf("[%s][Main]\nRect=%d,%d,%d,%d\n\n", handler->TypeName, r.x, r.y, r.w, r.h);
+    out.appendf("[%s][Main]\nRect=%d,%d,%d,%d\n\n", type_name, r.x, r.y, r.w, r.h);
 }
+
+constexpr toolkit::SettingsSection window_section{"MireldonWindow", window_read_open,
+                                                  window_read_line, window_write_all};
 
 // A maximised, full-screen or minimised window keeps the place it had before.
 void remember_window(SDL_Window* window) {
@@ -81,7 +83,7 @@ void remember_window(SDL_Window* window) {
         r.h == saved_window.h && saved_window.have)
         return;
     saved_window = r;
-    ImGui::MarkIniSettingsDirty();
+    toolkit::mark_settings_changed();
 }
 
 QueuedEvent queued_event_kind(const SDL_Event& event) {
@@ -136,13 +138,7 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     } else {
         io.IniFilename = nullptr;
     }
-    ImGuiSettingsHandler handler;
-    handler.TypeName = "MireldonWindow";
-    handler.TypeHash = ImHashStr("MireldonWindow");
-    handler.ReadOpenFn = window_read_open;
-    handler.ReadLineFn = window_read_line;
-    handler.WriteAllFn = window_write_all;
-    ImGui::AddSettingsHandler(&handler);
+    toolkit::add_settings_section(window_section);
     if (io.IniFilename) ImGui::LoadIniSettingsFromDisk(io.IniFilename);
 
     int w = options.width, h = options.height;

@@ -1,7 +1,8 @@
 // After a blocking call (a native dialog or message box) the window has had no input
 // for a while: what it had queued was aimed at the window as it was before, and
 // buttons and keys may have been let go meanwhile. This brings the toolkit's input in
-// line with the real state of the pointer and the keys.
+// line with the real state of the pointer and the keys. It also holds the key lock the
+// shortcuts need, one of the toolkit's internals: app may use this room, not the interface's.
 #pragma once
 #include <imgui.h>
 
@@ -20,5 +21,11 @@ struct InputNow {
 // it), and takes the pointer's place and the modifiers as they are. Does nothing
 // without a current toolkit context.
 void sync_input_after_block(const InputNow& now);
+
+// Keeps this frame's presses of `key` from every later reader but `owner`, whatever widget
+// has the focus.
+void lock_key_this_frame(ImGuiKey key, ImGuiID owner);
+// An identity for an owner of keys, from its name alone (not from the current window).
+ImGuiID key_owner_id(const char* name);
 
 }  // namespace mireldon::platform

@@ -1,7 +1,5 @@
 #include "ui/app_update.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -16,6 +14,7 @@
 #include "ui/second_bar.h"
 #include "ui/status_bar.h"
 #include "ui/toolbar.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 #include "ui/windows/dialogs.h"
 
@@ -30,7 +29,7 @@ void request_hover_frames(App& app) {
     // Long enough for the slowest delay to pass and its tooltip to size itself.
     const float settled =
         style.HoverStationaryDelay + std::max(style.HoverDelayShort, style.HoverDelayNormal) + 0.1f;
-    if (ImGui::GetCurrentContext()->MouseStationaryTimer < settled)
+    if (toolkit::mouse_stationary_seconds() < settled)
         request_repaint_after(app, hover_frame_interval);
 }
 
@@ -61,8 +60,8 @@ void draw_toast(App& app, const Appearance& appearance) {
                         toast_rounding);
     draw->AddText(font, font_size, ImVec2(min.x + toast_padding_x, min.y + toast_padding_y),
                   palette::white, text.c_str());
-    trace::record("toast", text, min, ImVec2(min.x + box.x, min.y + box.y), app.font_size,
-                  palette::white);
+    trace::record(trace::kind::toast, text, min, ImVec2(min.x + box.x, min.y + box.y),
+                  app.font_size, palette::white);
     request_repaint_after(app, toast_frame_interval);
 }
 

@@ -5,11 +5,11 @@
 #include <iterator>
 
 #include <ft2build.h>
-#include <imgui_internal.h>
 #include FT_FREETYPE_H
 
 #include "platform/platform.h"
 #include "ui/palette.h"
+#include "ui/toolkit_ext.h"
 
 namespace mireldon {
 
@@ -63,7 +63,7 @@ ImFont* build_family(ImFontAtlas* atlas, const FontDefinitions& defs,
         ImFontConfig cfg;
         cfg.MergeMode = font != nullptr;
         cfg.SizePixels = reference * ratio / first_ratio;
-        ImFormatString(cfg.Name, IM_ARRAYSIZE(cfg.Name), "%s", name.c_str());
+        std::snprintf(cfg.Name, IM_ARRAYSIZE(cfg.Name), "%s", name.c_str());
         ImFont* added = nullptr;
         if (name == toolkit_default_font) {
             added = atlas->AddFontDefault(&cfg);
@@ -214,7 +214,7 @@ ImFont* proportional_font(const Appearance& appearance) {
 }
 
 float toolkit_font_size(const Appearance& appearance, float size) {
-    return IM_ROUND(size * appearance.em_to_toolkit);
+    return toolkit::round_pixel(size * appearance.em_to_toolkit);
 }
 
 void setup_appearance(Appearance& appearance, ImGuiContext* context) {
@@ -246,7 +246,7 @@ void apply_font_size(Appearance& appearance, float size) {
     style.ItemSpacing = ImVec2(8.0f, 6.0f);
     style.FramePadding = ImVec2(12.0f, 6.0f);
     // Inside a frame the toolkit takes a new base size only at the next frame.
-    if (!ctx->WithinFrameScope) style.FontSizeBase = t.body;
+    if (!toolkit::frame_in_progress(ctx)) style.FontSizeBase = t.body;
     style._NextFrameFontSizeBase = t.body;
     ImGui::GetStyle() = style;
     appearance.text = t;

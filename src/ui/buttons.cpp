@@ -1,7 +1,5 @@
 #include "ui/buttons.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <string>
 
@@ -47,7 +45,7 @@ Response draw_button(std::string_view text, float label_size, Look look, ImVec2 
     Response r;
     // The toolkit draws the frame only; the label's ink is centred on it afterwards.
     // Not aligned to the line's text baseline: rows place their buttons themselves.
-    r.clicked = ImGui::ButtonEx(("##" + label).c_str(), size, ImGuiButtonFlags_None);
+    r.clicked = ImGui::Button(("##" + label).c_str(), size);
     if (ImGui::IsItemVisible())
         centred_label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), label,
                       ImGui::GetColorU32(ImGuiCol_Text));
@@ -57,7 +55,7 @@ Response draw_button(std::string_view text, float label_size, Look look, ImVec2 
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(5);
     ImGui::PopFont();
-    trace::record("button", text, r.min, r.max, label_size, look.text);
+    trace::record(trace::kind::button, text, r.min, r.max, label_size, look.text);
     return r;
 }
 
@@ -125,7 +123,7 @@ Response maker_site_link(std::string_view label, float size, ImU32 color) {
     float y = pos.y + text_size.y - 1.0f;
     horizontal_hairline(draw, pos.x, pos.x + text_size.x, y, color);
     ImGui::PopFont();
-    trace::record("link", text, r.min, r.max, size, color);
+    trace::record(trace::kind::link, text, r.min, r.max, size, color);
     if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (r.clicked) platform::open_url(maker_site_url());
     return r;

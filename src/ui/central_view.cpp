@@ -30,7 +30,8 @@ struct CenteredColumn {
         center(ImGui::CalcTextSize(t.c_str()).x);
         ImGui::PushStyleColor(ImGuiCol_Text, color);
         ImGui::TextUnformatted(t.c_str());
-        trace::record("label", t, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size, color);
+        trace::record(trace::kind::label, t, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
+                      color);
         ImGui::PopStyleColor();
         ImGui::PopFont();
     }
@@ -67,7 +68,7 @@ void loading_view(float progress) {
     col.center(360.0f);
     float fraction = std::clamp(progress, 0.0f, 1.0f);
     ImGui::ProgressBar(fraction, ImVec2(360.0f, 0.0f), "");
-    trace::record("progress", std::to_string(fraction), ImGui::GetItemRectMin(),
+    trace::record(trace::kind::progress, std::to_string(fraction), ImGui::GetItemRectMin(),
                   ImGui::GetItemRectMax());
 }
 

@@ -1,7 +1,5 @@
 #include "ui/grid_body.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <string>
 
@@ -11,6 +9,7 @@
 #include "ui/grid_widths.h"
 #include "ui/palette.h"
 #include "ui/text_field.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
 
@@ -35,7 +34,7 @@ CellBox current_cell(float row_top, float row_height) {
 
 void fill(const CellBox& box, ImU32 color) {
     ImGui::GetWindowDrawList()->AddRectFilled(box.min, box.max, color);
-    trace::record("fill", "", box.min, box.max, 0.0f, color);
+    trace::record(trace::kind::fill, "", box.min, box.max, 0.0f, color);
 }
 
 // Inset 1 point, radius 2, a 2-point stroke inside that rectangle. The toolkit strokes
@@ -44,7 +43,7 @@ void outline(const CellBox& box, ImU32 color) {
     const ImVec2 min(box.min.x + 1.0f, box.min.y + 1.0f), max(box.max.x - 1.0f, box.max.y - 1.0f);
     ImGui::GetWindowDrawList()->AddRect(ImVec2(min.x + 0.5f, min.y + 0.5f),
                                         ImVec2(max.x - 0.5f, max.y - 0.5f), color, 2.0f, 0, 2.0f);
-    trace::record("outline", "", min, max, 2.0f, color);
+    trace::record(trace::kind::outline, "", min, max, 2.0f, color);
 }
 
 // The single-line field over the whole cell width; Escape cancels, Enter (any modifiers)
@@ -77,14 +76,14 @@ void in_grid_editor(App& app, const Appearance& appearance, CellEdit& edit, cons
     // Only the focus request puts the cursor at the end: it activates the field through
     // the toolkit's navigation some frames later. A click places it where it was made.
     const ImGuiID field_id = ImGui::GetID(label);
-    TextFieldState field{&edit.text, ImGui::GetActiveID() != field_id &&
-                                         ImGui::GetCurrentContext()->NavActivateId == field_id};
+    TextFieldState field{&edit.text,
+                         toolkit::active_id() != field_id && toolkit::activated_by_nav(field_id)};
     ImGui::InputText(label, edit.text.data(), edit.text.capacity() + 1,
                      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways,
                      text_field_callback, &field);
     const bool lost_focus = ImGui::IsItemDeactivated();
-    trace::record("editor", edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
-                  palette::text_primary);
+    trace::record(trace::kind::editor, edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                  size, palette::text_primary);
     ImGui::PopID();
     ImGui::PopID();
     ImGui::PopStyleColor(2);
@@ -104,8 +103,7 @@ void grid_label(const Appearance& appearance, std::string_view kind, std::string
     ImGui::GetWindowDrawList()->AddText(proportional_font(appearance),
                                         toolkit_font_size(appearance, size), pos, color,
                                         text.data(), text.data() + text.size());
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, pos.x + ideal_width);
+    toolkit::grow_content_width(pos.x + ideal_width);
     trace::record(kind, text, pos,
                   ImVec2(pos.x + text_width, pos.y + toolkit_font_size(appearance, size)), size,
                   color);
@@ -121,7 +119,7 @@ void row_number_cell(const Appearance& appearance, ImVec2 min, ImVec2 max, bool 
     const ImVec2 pos(min.x + text_indent,
                      min.y + (max.y - min.y - toolkit_font_size(appearance, size)) * 0.5f);
     const float width = measure_grid_text(appearance, number, size);
-    grid_label(appearance, "rownum", number, pos, size,
+    grid_label(appearance, trace::kind::rownum, number, pos, size,
                selected ? palette::white : palette::text_secondary, width, width);
 }
 
@@ -131,7 +129,7 @@ void table_cell_text(const Appearance& appearance, std::vector<float>& prefixes,
                      ImVec2 max, bool selected, std::string_view text, float font_size) {
     const ImU32 color = selected ? palette::white : palette::text_primary;
     const std::string preview = cell_preview_text(text, preview_limit);
-    fitted_grid_label(appearance, prefixes, "cell", preview, min, max,
+    fitted_grid_label(appearance, prefixes, trace::kind::cell, preview, min, max,
                       max.x - min.x - text_allowance_margin, font_size, color);
 }
 
@@ -158,11 +156,9 @@ void fitted_grid_label(const Appearance& appearance, std::vector<float>& prefixe
 void table_body_rows(App& app, const Appearance& appearance, const std::vector<std::size_t>& shown,
                      const std::vector<std::size_t>& visible, const GridColumnWindow& columns,
                      float row_height, const GridPointerInput& input) {
-    ImGuiTable* table = ImGui::GetCurrentTable();
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
     // The body's visible part: below the fixed header row, inside the scroll area.
-    const float view_top = table->OuterRect.Min.y + grid_header_height(app.font_size);
-    const float view_bottom = window->InnerClipRect.Max.y;
+    const float view_top = toolkit::table_top() + grid_header_height(app.font_size);
+    const float view_bottom = toolkit::window_clip_bottom();
 
     LaidOutRow laid;  // reused for every row: its cell list keeps its storage
     laid.cells.reserve(columns.count);
@@ -172,7 +168,7 @@ void table_body_rows(App& app, const Appearance& appearance, const std::vector<s
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             ImGui::TableNextRow(ImGuiTableRowFlags_None, row_height);
-            const float top = table->RowPosY1;
+            const float top = toolkit::table_row_top();
             // The clipper also keeps the row of a focused field laid out; a row out of
             // view is not drawn, so an editor scrolled away is neither shown nor ended.
             if (top + row_height <= view_top || top >= view_bottom) continue;

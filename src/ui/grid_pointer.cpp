@@ -1,8 +1,8 @@
 #include "ui/grid_pointer.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
+
+#include "ui/toolkit_ext.h"
 
 namespace mireldon {
 
@@ -12,6 +12,8 @@ namespace {
 constexpr float max_click_duration = 0.8f;
 
 // How long button b had been held when it was last let go, or is held now.
+float length_sqr(ImVec2 v) { return v.x * v.x + v.y * v.y; }
+
 float press_duration(const ImGuiIO& io, int b) {
     return io.MouseDown[b] ? io.MouseDownDuration[b] : io.MouseDownDurationPrev[b];
 }
@@ -24,7 +26,7 @@ bool could_be_click(const ImGuiIO& io, int b) {
     float moved = io.MouseDragMaxDistanceSqr[b];
     // The toolkit stops tracking the distance at the release; the last position counts too.
     if (ImGui::IsMousePosValid(&io.MousePos))
-        moved = std::max(moved, ImLengthSqr(io.MousePos - io.MouseClickedPos[b]));
+        moved = std::max(moved, length_sqr(io.MousePos - io.MouseClickedPos[b]));
     const float limit = io.MouseDragThreshold;
     return moved <= limit * limit && press_duration(io, b) <= max_click_duration;
 }
@@ -38,7 +40,7 @@ bool grid_pointer_blocked(const App& app) {
 }  // namespace
 
 // The mapping onto the toolkit:
-// - primary_released / secondary_released: a mouse-button event of g.InputEventsTrail
+// - primary_released / secondary_released: a mouse-button event of the toolkit's trail
 //   (the events the toolkit processed this frame) with Down false for button 0 / 1.
 // - double_clicked: that primary release, counted as a click (could_be_click), ends the
 //   press that io.MouseClickedLastCount counted as the second of a series (the toolkit
@@ -55,19 +57,10 @@ GridPointerInput grid_pointer_input(const App& app, bool ctrl_or_command, bool s
     in.shift_held = shift_held;
     if (grid_pointer_blocked(app)) return in;
 
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    const ImGuiIO& io = g.IO;
-    bool released[ImGuiMouseButton_COUNT] = {};
-    bool any_press = false;
-    for (const ImGuiInputEvent& e : g.InputEventsTrail) {
-        if (e.Type != ImGuiInputEventType_MouseButton) continue;
-        const int b = e.MouseButton.Button;
-        if (b < 0 || b >= ImGuiMouseButton_COUNT) continue;
-        if (e.MouseButton.Down)
-            any_press = true;
-        else
-            released[b] = true;
-    }
+    const ImGuiIO& io = ImGui::GetIO();
+    const toolkit::ButtonEvents events = toolkit::button_events_this_frame();
+    const bool(&released)[ImGuiMouseButton_COUNT] = events.released;
+    const bool any_press = events.any_press;
     in.primary_released = released[ImGuiMouseButton_Left];
     in.secondary_released = released[ImGuiMouseButton_Right];
 

@@ -42,6 +42,7 @@ float band(const char* id, float y, ImVec2 pivot, bool line_at_bottom,
     body();
     ImVec2 pos = ImGui::GetWindowPos();
     ImVec2 size = ImGui::GetWindowSize();
+    trace::record(trace::kind::panel, id, pos, pos + size);
     // The band's last pixel row at its lower edge, its first one at its upper edge.
     float line_y = line_at_bottom ? pos.y + size.y - 1.0f : pos.y;
     ImGui::GetWindowDrawList()->PushClipRectFullScreen();
@@ -71,7 +72,7 @@ void central_panel(const PanelLayout& layout, const char* id, const std::functio
     push_panel_style(ImVec2(8.0f, 8.0f));
     ImGui::Begin(id, nullptr, panel_flags);
     pop_panel_style();
-    trace::record("panel", id, ImGui::GetWindowPos(),
+    trace::record(trace::kind::panel, id, ImGui::GetWindowPos(),
                   ImGui::GetWindowPos() + ImGui::GetWindowSize());
     body();
     ImGui::End();

@@ -1,7 +1,5 @@
 #include "ui/second_bar.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -30,7 +28,7 @@ bool step_button(RowLine& row, const char* sign, float s, float h) {
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(padding_x, 0.0f));
-    const bool clicked = ImGui::ButtonEx((std::string("##") + sign).c_str(), size);
+    const bool clicked = ImGui::Button((std::string("##") + sign).c_str(), size);
     centred_label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), sign,
                   ImGui::GetColorU32(ImGuiCol_Text));
     const bool active = ImGui::IsItemActive(), hovered = ImGui::IsItemHovered();
@@ -42,7 +40,7 @@ bool step_button(RowLine& row, const char* sign, float s, float h) {
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
     ImGui::PopFont();
-    trace::record("button", sign, min, max, s, palette::text_primary);
+    trace::record(trace::kind::button, sign, min, max, s, palette::text_primary);
     row.advance();
     return clicked;
 }
@@ -77,8 +75,8 @@ void second_bar_contents(const Appearance& appearance, std::string& font_size_te
     row.place(h);
     const bool lost_focus =
         string_field("##font_size", font_size_text, ImVec2(w, h), ImVec2(margin_x, m));
-    trace::record("field", font_size_text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), s,
-                  palette::text_primary);
+    trace::record(trace::kind::field, font_size_text, ImGui::GetItemRectMin(),
+                  ImGui::GetItemRectMax(), s, palette::text_primary);
     ImGui::PopFont();
     row.advance();
 

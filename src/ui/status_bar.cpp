@@ -64,7 +64,7 @@ void status_line(const App& app, const StatusRow& row, float small) {
         ImGui::PushFont(nullptr, app.font_size);
         ImGui::SetTooltip("%s", text.c_str());
         ImGui::PopFont();
-        trace::record("tooltip", text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+        trace::record(trace::kind::tooltip, text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     }
 }
 

@@ -1,7 +1,5 @@
 #include "ui/table_view.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -13,6 +11,7 @@
 #include "ui/grid_text.h"
 #include "ui/grid_widths.h"
 #include "ui/palette.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -51,19 +50,18 @@ std::optional<std::size_t> find_position(const std::vector<std::size_t>& shown,
 // begins: each data column carries its visible position + 1 as its identifier and the
 // width it was declared with, so the change lands on its own column in `widths` whatever
 // the columns of this frame will be.
-void take_changed_widths(const ImGuiTable& table, std::vector<float>& widths) {
-    for (int k = grid_first_data_slot; k < table.ColumnsCount; ++k) {
-        const ImGuiTableColumn& c = table.Columns[k];
-        if (c.UserID == 0 || c.UserID > widths.size()) continue;
-        if (c.WidthRequest > 0.0f && c.WidthRequest != c.InitStretchWeightOrWidth)
-            widths[c.UserID - 1] = grid_column_width(c.WidthRequest);
+void take_changed_widths(std::vector<float>& widths) {
+    for (int k = grid_first_data_slot; k < toolkit::table_column_count(); ++k) {
+        const toolkit::TableColumnWidth c = toolkit::table_column_width(k);
+        if (c.user_id == 0 || c.user_id > widths.size()) continue;
+        if (c.requested > 0.0f && c.requested != c.declared)
+            widths[c.user_id - 1] = grid_column_width(c.requested);
     }
 }
 
 // Declares the columns of this frame. A declared width is imposed on the table every
 // frame, since one slot of the table shows different columns as the view scrolls.
-void setup_columns(ImGuiTable& table, const GridColumnWindow& window,
-                   const std::vector<float>& widths) {
+void setup_columns(const GridColumnWindow& window, const std::vector<float>& widths) {
     ImGui::TableSetupScrollFreeze(0, 1);
     const ImGuiTableColumnFlags fixed =
         ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize;
@@ -77,8 +75,7 @@ void setup_columns(ImGuiTable& table, const GridColumnWindow& window,
         ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed,
                                 grid_column_width(widths[p]), static_cast<ImGuiID>(p + 1));
     spacer(window.tail);
-    for (int k = 0; k < table.ColumnsCount; ++k)
-        table.Columns[k].WidthRequest = table.Columns[k].InitStretchWeightOrWidth;
+    toolkit::impose_declared_widths();
 }
 
 // The label of a header text: its first line, at most 256 characters of it, read from a
@@ -106,7 +103,7 @@ void row_number_header_cell(const Appearance& appearance, ImVec2 min, ImVec2 max
     const float size = appearance.text.body;
     const float width = measure_grid_text(appearance, "#", size);
     const float line = toolkit_font_size(appearance, size);
-    grid_label(appearance, "header", "#",
+    grid_label(appearance, trace::kind::header, "#",
                ImVec2(min.x + label_indent, min.y + (max.y - min.y - line) * 0.5f), size,
                palette::text_secondary, width, width);
 }
@@ -114,22 +111,22 @@ void row_number_header_cell(const Appearance& appearance, ImVec2 min, ImVec2 max
 void header_cell(const Appearance& appearance, std::vector<float>& prefixes, ImVec2 min, ImVec2 max,
                  const Header& header, std::size_t column) {
     const std::string label = column < header.size() ? header_label(header[column]) : std::string();
-    fitted_grid_label(appearance, prefixes, "header", label, min, max, max.x - min.x - label_indent,
-                      appearance.text.body, palette::text_primary);
+    fitted_grid_label(appearance, prefixes, trace::kind::header, label, min, max,
+                      max.x - min.x - label_indent, appearance.text.body, palette::text_primary);
 }
 
 void table_header_row(const Appearance& appearance, const Header& header,
                       const std::vector<std::size_t>& visible, const GridColumnWindow& columns,
                       float header_height) {
     ImGui::TableNextRow(ImGuiTableRowFlags_Headers, header_height);
-    const float top = ImGui::GetCurrentTable()->RowPosY1;
+    const float top = toolkit::table_row_top();
     auto cell = [&](int column) -> std::optional<std::pair<ImVec2, ImVec2>> {
         if (!ImGui::TableSetColumnIndex(column)) return std::nullopt;  // out of view
         const float left = ImGui::GetCursorScreenPos().x;
         const ImVec2 min(left, top),
             max(left + ImGui::GetContentRegionAvail().x, top + header_height);
         ImGui::GetWindowDrawList()->AddRectFilled(min, max, palette::control_gray);
-        trace::record("header_fill", "", min, max, 0.0f, palette::control_gray);
+        trace::record(trace::kind::header_fill, "", min, max, 0.0f, palette::control_gray);
         return std::pair{min, max};
     };
     if (auto box = cell(0)) row_number_header_cell(appearance, box->first, box->second);
@@ -146,8 +143,7 @@ void table_body_scope(App& app, const Appearance& appearance, const std::vector<
     table_body_rows(app, appearance, shown, visible, columns, row_height, input);
     if (!scroll_target) return;
     // Taken once: the toolkit applies it at the next frame and keeps it within range.
-    const float view =
-        ImGui::GetCurrentWindow()->InnerRect.GetHeight() - grid_header_height(app.font_size);
+    const float view = toolkit::window_inner_height() - grid_header_height(app.font_size);
     ImGui::SetScrollY(std::max(0.0f, centred_scroll(*scroll_target, row_height, view)));
 }
 
@@ -160,8 +156,7 @@ void table_view(App& app, const Appearance& appearance, std::optional<std::size_
         grid_column_capacity(ImGui::GetContentRegionAvail().x, visible.size());
     const ImGuiID id = ImGui::GetID(table_id);
     // The table would scale its widths when the font size changes; they stay as they are.
-    if (ImGuiTable* remembered = ImGui::TableFindByID(id))
-        remembered->RefScale = ImGui::GetFontSize();
+    toolkit::remember_table_scale(id, ImGui::GetFontSize());
 
     const GridPointerInput input = grid_pointer_input(app, ctrl_or_command, shift_held);
 
@@ -174,15 +169,18 @@ void table_view(App& app, const Appearance& appearance, std::optional<std::size_
     ImGui::PushStyleColor(ImGuiCol_TableBorderStrong, palette::transparent);
     ImGui::PushStyleColor(ImGuiCol_TableBorderLight, palette::transparent);
     if (ImGui::BeginTable(table_id, static_cast<int>(capacity) + 3, table_flags)) {
-        ImGuiTable& table = *ImGui::GetCurrentTable();
-        take_changed_widths(table, app.column_widths);
+        take_changed_widths(app.column_widths);
         // The scroll position is final for the frame once the table has begun.
         const GridColumnWindow columns =
-            grid_column_window(app.column_widths, table.InnerWindow->Scroll.x, capacity);
-        setup_columns(table, columns, app.column_widths);
+            grid_column_window(app.column_widths, toolkit::table_scroll_x(), capacity);
+        setup_columns(columns, app.column_widths);
         table_header_row(appearance, app.header, visible, columns, header_height);
         table_body_scope(app, appearance, shown, visible, columns, row_height, input,
                          scroll_target);
+        const toolkit::Box outer = toolkit::table_outer_rect();
+        const toolkit::Box view = toolkit::window_view_rect();
+        trace::record(trace::kind::grid_table, "", outer.min, outer.max);
+        trace::record(trace::kind::grid_view, "", view.min, view.max);
         ImGui::EndTable();
     }
     ImGui::PopStyleColor(5);
@@ -216,7 +214,7 @@ void no_columns_message(const Appearance& appearance, ImVec2 min, ImVec2 max) {
     const ImVec2 pos(min.x + (max.x - min.x - width) * 0.5f, min.y + (max.y - min.y - line) * 0.5f);
     ImGui::GetWindowDrawList()->AddText(proportional_font(appearance), line, pos,
                                         palette::text_secondary, text);
-    trace::record("label", text, pos, ImVec2(pos.x + width, pos.y + line), size,
+    trace::record(trace::kind::label, text, pos, ImVec2(pos.x + width, pos.y + line), size,
                   palette::text_secondary);
 }
 
@@ -250,7 +248,11 @@ void show_table_view(App& app, const Appearance& appearance) {
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);
-    if (open) table_area(app, appearance, shown);
+    if (open) {
+        trace::record(trace::kind::grid_frame, "", ImGui::GetWindowPos(),
+                      ImGui::GetWindowPos() + ImGui::GetWindowSize());
+        table_area(app, appearance, shown);
+    }
     ImGui::EndChild();
 }
 

@@ -1,9 +1,9 @@
 #include "ui/text_wrap.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <string>
+
+#include "ui/toolkit_ext.h"
 
 namespace mireldon {
 
@@ -21,7 +21,7 @@ std::vector<Char> decode(std::string_view text, const CharAdvance& advance) {
     const char* end = begin + text.size();
     for (const char* s = begin; s < end;) {
         unsigned int cp = 0;
-        const int n = ImTextCharFromUtf8(&cp, s, end);
+        const int n = toolkit::next_utf8_char(cp, s, end);
         const auto from = static_cast<std::size_t>(s - begin);
         s += n;
         out.push_back(

@@ -224,7 +224,7 @@ void toolbar_panel_body(App& app, const Appearance& appearance) {
     if (help.hovered) {
         ImGui::SetItemTooltip("Mireldon について");
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
-            trace::record("tooltip", "Mireldon について", help.min, help.max);
+            trace::record(trace::kind::tooltip, "Mireldon について", help.min, help.max);
     }
     if (help.clicked) app.actions.push_back(Action::ShowAbout);
     ImGui::PopStyleVar();

@@ -9,8 +9,37 @@
 
 namespace mireldon::trace {
 
+// What a record is of; the program and the tests name kinds only through these.
+namespace kind {
+constexpr std::string_view label = "label";
+constexpr std::string_view button = "button";
+constexpr std::string_view link = "link";
+constexpr std::string_view toast = "toast";
+constexpr std::string_view progress = "progress";
+constexpr std::string_view tooltip = "tooltip";
+constexpr std::string_view field = "field";
+constexpr std::string_view checked = "checked";
+constexpr std::string_view unchecked = "unchecked";
+constexpr std::string_view window = "window";
+constexpr std::string_view panel = "panel";
+constexpr std::string_view chip = "chip";
+constexpr std::string_view entry = "entry";
+constexpr std::string_view combo = "combo";
+constexpr std::string_view editor = "editor";            // the grid's inline editor
+constexpr std::string_view editor_text = "editor_text";  // the cell editor window's field
+constexpr std::string_view header = "header";
+constexpr std::string_view header_fill = "header_fill";
+constexpr std::string_view cell = "cell";
+constexpr std::string_view rownum = "rownum";
+constexpr std::string_view fill = "fill";
+constexpr std::string_view outline = "outline";
+constexpr std::string_view grid_frame = "grid_frame";  // the grid's rounded frame
+constexpr std::string_view grid_table = "grid_table";  // its table, scroll bars included
+constexpr std::string_view grid_view = "grid_view";    // where the table's contents show
+}  // namespace kind
+
 struct Drawn {
-    std::string kind;  // "label", "button", "link", "toast", "progress"
+    std::string kind;  // one of trace::kind
     std::string text;
     ImVec2 min, max;
     float size = 0.0f;

@@ -1,14 +1,14 @@
 #include "ui/widgets.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "ui/appearance.h"
 #include "ui/palette.h"
 #include "ui/text_field.h"
 #include "ui/text_wrap.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -23,7 +23,8 @@ void label(std::string_view text, float size, ImU32 color, float wrap_width) {
         ImGui::PopStyleColor();
     }
     ImGui::PopFont();
-    trace::record("label", text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size, color);
+    trace::record(trace::kind::label, text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
+                  color);
 }
 
 std::vector<TextLine> wrap_lines(std::string_view text, float width) {
@@ -59,25 +60,23 @@ ImVec2 text_size(std::string_view text, float size) {
 }
 
 bool check_box(const char* id, std::string_view text, bool& value, float size) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
     ImGui::PushFont(nullptr, size);
     const ImGuiStyle& style = ImGui::GetStyle();
-    const ImGuiID item = window->GetID(id);
+    const ImGuiID item = ImGui::GetID(id);
     const char* end = text.data() + text.size();
     const ImVec2 text_extent = ImGui::CalcTextSize(text.data(), end, false);
     const float square = ImGui::GetFontSize();
     const float gap = text.empty() ? 0.0f : style.ItemInnerSpacing.x;
-    const ImVec2 pos = window->DC.CursorPos;
-    const ImRect bb(
-        pos, ImVec2(pos.x + square + gap + text_extent.x, pos.y + std::max(square, text_extent.y)));
-    ImGui::ItemSize(bb);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const ImVec2 bb_max(pos.x + square + gap + text_extent.x,
+                        pos.y + std::max(square, text_extent.y));
     bool toggled = false;
-    if (ImGui::ItemAdd(bb, item)) {
-        bool hovered = false, held = false;
-        if (ImGui::ButtonBehavior(bb, item, &hovered, &held)) {
+    if (const toolkit::ButtonItem b = toolkit::button_item(item, pos, bb_max); b.shown) {
+        const bool hovered = b.hovered, held = b.held;
+        if (b.clicked) {
             value = !value;
             toggled = true;
-            ImGui::MarkItemEdited(item);
+            toolkit::mark_item_edited(item);
         }
         // The looks of idle, hovered and pressed interactive widgets.
         const bool pressed = held && hovered;
@@ -87,21 +86,21 @@ bool check_box(const char* id, std::string_view text, bool& value, float size) {
         const ImU32 outline = pressed   ? palette::pressed_blue
                               : hovered ? palette::accent_blue
                                         : palette::line_gray;
-        const ImVec2 box_min(pos.x, pos.y + (bb.GetHeight() - square) * 0.5f);
+        const ImVec2 box_min(pos.x, pos.y + (bb_max.y - pos.y - square) * 0.5f);
         const ImVec2 box_max(box_min.x + square, box_min.y + square);
-        window->DrawList->AddRectFilled(box_min, box_max, fill, 4.0f);
-        window->DrawList->AddRect(box_min, box_max, outline, 4.0f, 0, 1.0f);
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        draw->AddRectFilled(box_min, box_max, fill, 4.0f);
+        draw->AddRect(box_min, box_max, outline, 4.0f, 0, 1.0f);
         if (value) {
             const float pad = std::max(1.0f, std::floor(square / 5.0f));
-            ImGui::RenderCheckMark(window->DrawList, ImVec2(box_min.x + pad, box_min.y + pad),
-                                   pressed ? palette::white : palette::accent_blue,
-                                   square - 2 * pad);
+            toolkit::draw_check_mark(draw, ImVec2(box_min.x + pad, box_min.y + pad),
+                                     pressed ? palette::white : palette::accent_blue,
+                                     square - 2 * pad);
         }
-        window->DrawList->AddText(ImVec2(box_max.x + gap, pos.y), palette::text_primary,
-                                  text.data(), end);
+        draw->AddText(ImVec2(box_max.x + gap, pos.y), palette::text_primary, text.data(), end);
     }
     ImGui::PopFont();
-    trace::record(value ? "checked" : "unchecked", text, bb.Min, bb.Max, size,
+    trace::record(value ? trace::kind::checked : trace::kind::unchecked, text, pos, bb_max, size,
                   palette::text_primary);
     return toggled;
 }
@@ -123,7 +122,7 @@ InkBox text_ink(std::string_view text) {
     const char* end = s + text.size();
     while (s < end) {
         unsigned int c = 0;
-        s += ImTextCharFromUtf8(&c, s, end);
+        s += toolkit::next_utf8_char(c, s, end);
         if (c < 32) continue;
         const ImFontGlyph* glyph = baked->FindGlyph(static_cast<ImWchar>(c));
         if (!glyph) continue;
@@ -144,8 +143,8 @@ InkBox text_ink(std::string_view text) {
 void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color) {
     const InkBox ink = text_ink(text);
     // Whole pixels, as the toolkit draws text.
-    const ImVec2 pos(IM_ROUND((min.x + max.x - ink.min.x - ink.max.x) * 0.5f),
-                     IM_ROUND((min.y + max.y - ink.min.y - ink.max.y) * 0.5f));
+    const ImVec2 pos(toolkit::round_pixel((min.x + max.x - ink.min.x - ink.max.x) * 0.5f),
+                     toolkit::round_pixel((min.y + max.y - ink.min.y - ink.max.y) * 0.5f));
     ImGui::GetWindowDrawList()->AddText(pos, color, text.data(), text.data() + text.size());
 }
 
@@ -173,8 +172,8 @@ bool enter_pressed(bool repeat) {
 bool string_field(const char* id, std::string& text, ImVec2 box, ImVec2 padding) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, padding);
     TextFieldState field{&text, false};
-    ImGui::InputTextEx(id, nullptr, text.data(), static_cast<int>(text.capacity()) + 1, box,
-                       ImGuiInputTextFlags_CallbackResize, text_field_callback, &field);
+    toolkit::sized_input_text(id, text.data(), static_cast<int>(text.capacity()) + 1, box,
+                              ImGuiInputTextFlags_CallbackResize, text_field_callback, &field);
     ImGui::PopStyleVar();
     text_field_outline();
     return ImGui::IsItemDeactivated();
@@ -184,7 +183,7 @@ namespace {
 
 // Whether the widget of this label is held pressed: known before it is drawn, so that
 // its text can be white in the same frame.
-bool held(const char* label) { return ImGui::GetActiveID() == ImGui::GetID(label); }
+bool held(const char* label) { return toolkit::active_id() == ImGui::GetID(label); }
 
 void push_control_colours(bool pressed) {
     ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::control_gray);
@@ -219,7 +218,7 @@ bool control_button(const char* label) {
     const ImVec2 text = ImGui::CalcTextSize(label);
     const ImVec2 padding = ImGui::GetStyle().FramePadding;
     const bool clicked =
-        ImGui::ButtonEx(id.c_str(), ImVec2(text.x + 2.0f * padding.x, text.y + 2.0f * padding.y));
+        ImGui::Button(id.c_str(), ImVec2(text.x + 2.0f * padding.x, text.y + 2.0f * padding.y));
     centred_label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), label,
                   ImGui::GetColorU32(ImGuiCol_Text));
     pop_control_colours(pressed);
@@ -228,9 +227,7 @@ bool control_button(const char* label) {
 }
 
 bool begin_combo_box(const char* label, const char* preview, ImGuiComboFlags flags) {
-    const ImGuiID popup =
-        ImHashStr("##ComboPopup", 0, ImGui::GetID(label));  // as the toolkit names it
-    const bool was_open = ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None);
+    const bool was_open = toolkit::combo_popup_open(label);
     const bool pressed = held(label);
     push_control_colours(pressed);
     if (was_open) {
@@ -242,14 +239,13 @@ bool begin_combo_box(const char* label, const char* preview, ImGuiComboFlags fla
     // The combo's frame is the last item until its popup draws entries.
     if (was_open) ImGui::PopStyleColor(2);
     pop_control_colours(pressed);
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    const ImRect frame = g.LastItemData.Rect;
+    const ImVec2 frame_min = ImGui::GetItemRectMin(), frame_max = ImGui::GetItemRectMax();
     if (open) {
         // Inside the popup now: the outline goes on the frame in its parent window.
-        ImGui::GetForegroundDrawList()->AddRect(frame.Min, frame.Max, palette::accent_blue,
+        ImGui::GetForegroundDrawList()->AddRect(frame_min, frame_max, palette::accent_blue,
                                                 ImGui::GetStyle().FrameRounding, 0, 1.0f);
     } else {
-        state_outline(frame.Min, frame.Max, was_open);
+        state_outline(frame_min, frame_max, was_open);
     }
     return open;
 }

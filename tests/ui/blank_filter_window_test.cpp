@@ -32,23 +32,23 @@ struct Fixture {
     }
     // A window sizes itself to its contents from its second frame on.
     void open() {
-        click_item(driver, app, "button", "空欄フィルター");
+        click_item(driver, app, trace::kind::button, "空欄フィルター");
         driver.frames(app, 2);
     }
     std::string shown_choice() {
         const trace::Drawn* d = nullptr;
         for (const trace::Drawn& x : trace::frame)
-            if (x.kind == "combo") d = &x;
+            if (x.kind == trace::kind::combo) d = &x;
         EXPECT_NE(d, nullptr);
         return d ? d->text : "?";
     }
     // Opens the list and picks the entry at `index` among those labelled `text`.
     void choose(const std::string& text, std::size_t index = 0) {
-        click_item(driver, app, "combo", shown_choice());
+        click_item(driver, app, trace::kind::combo, shown_choice());
         driver.frames(app, 2);  // the list's place is settled
         std::vector<ImVec2> entries;
         for (const trace::Drawn& x : trace::frame)
-            if (x.kind == "entry" && x.text == text) entries.push_back(test::center(x));
+            if (x.kind == trace::kind::entry && x.text == text) entries.push_back(test::center(x));
         ASSERT_GT(entries.size(), index) << text;
         test::click_at(driver, app, entries[index]);
         driver.frame(app);
@@ -73,7 +73,7 @@ TEST(BlankFilterWindow, ChoosingTheFourthColumnAndApplying) {
     EXPECT_EQ(f.app.blank_filter_choice, 3u);
     EXPECT_EQ(f.shown_choice(), "価格");
     EXPECT_FALSE(f.app.blank_filter.has_value());  // not before "適用"
-    click_item(f.driver, f.app, "button", "適用");
+    click_item(f.driver, f.app, trace::kind::button, "適用");
     EXPECT_FALSE(f.app.show_blank_filter);
     EXPECT_EQ(f.app.blank_filter, 3u);
     // Blank (white space only) and missing cells.
@@ -85,7 +85,7 @@ TEST(BlankFilterWindow, ClearingTurnsTheFilterOffWhateverIsChosen) {
     f.app.blank_filter = 1;
     f.open();
     f.choose("説明");
-    click_item(f.driver, f.app, "button", "フィルター解除");
+    click_item(f.driver, f.app, trace::kind::button, "フィルター解除");
     EXPECT_FALSE(f.app.show_blank_filter);
     EXPECT_FALSE(f.app.blank_filter.has_value());
 }
@@ -119,7 +119,7 @@ TEST(BlankFilterWindow, AChoiceBeyondTheLastColumn) {
     f.app.show_blank_filter = true;
     f.driver.frames(f.app, 2);
     EXPECT_EQ(f.shown_choice(), "");
-    click_item(f.driver, f.app, "button", "適用");
+    click_item(f.driver, f.app, trace::kind::button, "適用");
     EXPECT_EQ(f.app.blank_filter, 7u);
     EXPECT_EQ(shown_row_indices(f.app.rows, f.app.blank_filter).size(), f.app.rows.size());
 }
@@ -127,28 +127,28 @@ TEST(BlankFilterWindow, AChoiceBeyondTheLastColumn) {
 TEST(BlankFilterWindow, LayoutAndWrapping) {
     Fixture f;
     f.open();
-    const trace::Drawn* w = trace::find("window", title);
+    const trace::Drawn* w = trace::find(trace::kind::window, title);
     ASSERT_NE(w, nullptr);
     // Default position 12 right of and 120 below the content area's corner.
     EXPECT_EQ(w->min.x, 12);
     EXPECT_EQ(w->min.y, 120);
     // The contents are 420 wide: the window is that plus its margins.
     EXPECT_EQ(w->max.x - w->min.x, 420 + 2 * ImGui::GetStyle().WindowPadding.x);
-    const trace::Drawn* clear = trace::find("button", "フィルター解除");
-    const trace::Drawn* apply = trace::find("button", "適用");
+    const trace::Drawn* clear = trace::find(trace::kind::button, "フィルター解除");
+    const trace::Drawn* apply = trace::find(trace::kind::button, "適用");
     EXPECT_EQ(apply->max.x, w->max.x - ImGui::GetStyle().WindowPadding.x);
     EXPECT_EQ(apply->min.x - clear->max.x, 8);
-    const trace::Drawn* combo = trace::find("combo", "品番");
+    const trace::Drawn* combo = trace::find(trace::kind::combo, "品番");
     EXPECT_EQ(combo->max.x - combo->min.x, 360);
 
-    const trace::Drawn* text = trace::find("label", explanation);
+    const trace::Drawn* text = trace::find(trace::kind::label, explanation);
     ASSERT_NE(text, nullptr);
     EXPECT_LE(text->max.x - text->min.x, 420);
     const float height_at_12 = text->max.y - text->min.y;
     f.app.font_size_text = "24";
     handle_action(f.app, Action::ApplyFontSize);
     f.driver.frames(f.app, 3);
-    text = trace::find("label", explanation);
+    text = trace::find(trace::kind::label, explanation);
     EXPECT_LE(text->max.x - text->min.x, 420);
     EXPECT_GT(text->max.y - text->min.y, height_at_12 * 24 / 12 + 1);  // more lines
     EXPECT_EQ(text->size, 24);
@@ -166,14 +166,14 @@ TEST(BlankFilterWindow, TheExplanationWrapsAsJapaneseTextIsSet) {
         handle_action(f.app, Action::ApplyFontSize);
         f.driver.frames(f.app, 2);
         f.open();
-        const trace::Drawn* label = trace::find("label", explanation);
+        const trace::Drawn* label = trace::find(trace::kind::label, explanation);
         ASSERT_NE(label, nullptr);
         draw_test::Box area;
         area.add(label->min);
         area.add(label->max);
         std::vector<draw_test::Box> glyphs;  // one to a character
-        for (const draw_test::Box& q : draw_test::glyph_quads(
-                 *ImGui::FindWindowByName(title)->DrawList, palette::text_primary))
+        for (const draw_test::Box& q :
+             draw_test::glyph_quads(*toolkit::window_draw_list(title), palette::text_primary))
             if (q.overlaps(area)) glyphs.push_back(q);
         ASSERT_EQ(glyphs.size(), text.size()) << size;
         const float left = glyphs[0].min.x;

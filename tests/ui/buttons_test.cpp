@@ -29,7 +29,7 @@ TEST(Buttons, SizeAndPaddingTable) {
         });
         EXPECT_EQ(r.max.y - r.min.y, c.height) << c.size;
         EXPECT_EQ(padding_after, c.padding) << c.size;
-        const trace::Drawn* d = trace::find("button", "保存");
+        const trace::Drawn* d = trace::find(trace::kind::button, "保存");
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->size, c.label) << c.size;
     }
@@ -75,10 +75,10 @@ TEST(Buttons, KindsLooks) {
         styled_button("n", ButtonKind::Plain, 12);
         ImGui::End();
     });
-    EXPECT_EQ(trace::find("button", "p")->color, IM_COL32(255, 255, 255, 255));
-    EXPECT_EQ(trace::find("button", "s")->color, IM_COL32(28, 28, 30, 255));
-    EXPECT_EQ(trace::find("button", "d")->color, IM_COL32(255, 59, 48, 255));
-    EXPECT_EQ(trace::find("button", "n")->color, IM_COL32(142, 142, 147, 255));
+    EXPECT_EQ(trace::find(trace::kind::button, "p")->color, IM_COL32(255, 255, 255, 255));
+    EXPECT_EQ(trace::find(trace::kind::button, "s")->color, IM_COL32(28, 28, 30, 255));
+    EXPECT_EQ(trace::find(trace::kind::button, "d")->color, IM_COL32(255, 59, 48, 255));
+    EXPECT_EQ(trace::find(trace::kind::button, "n")->color, IM_COL32(142, 142, 147, 255));
 }
 
 TEST(Buttons, SoftButtonSpansTheWidth) {
@@ -149,7 +149,7 @@ TEST(Buttons, MakerLinkOpensTheSite) {
         ImGui::End();
     };
     driver.frame(draw);
-    const trace::Drawn* d = trace::find("link", "Zorvikの関連ツールを見る");
+    const trace::Drawn* d = trace::find(trace::kind::link, "Zorvikの関連ツールを見る");
     ASSERT_NE(d, nullptr);
     ImVec2 c((d->min.x + d->max.x) / 2, (d->min.y + d->max.y) / 2);
     driver.mouse_move(c);

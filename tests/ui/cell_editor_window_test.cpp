@@ -37,7 +37,9 @@ struct Window {
         app.editor_edit = CellEdit{text, text, 0, 1, focus};
         driver.frames(app, 3);
     }
-    const trace::Drawn* window() const { return trace::find("window", "セル内容を編集"); }
+    const trace::Drawn* window() const {
+        return trace::find(trace::kind::window, "セル内容を編集");
+    }
     ImVec2 window_size() const {
         const trace::Drawn* w = window();
         EXPECT_NE(w, nullptr);
@@ -55,7 +57,7 @@ struct Window {
     std::vector<std::string> buttons() const {
         std::vector<trace::Drawn> in;
         const trace::Drawn* w = window();
-        for (const trace::Drawn& b : drawn("button"))
+        for (const trace::Drawn& b : drawn(trace::kind::button))
             if (w && b.min.x >= w->min.x && b.max.x <= w->max.x && b.min.y >= w->min.y &&
                 b.max.y <= w->max.y)
                 in.push_back(b);
@@ -108,8 +110,8 @@ TEST(CellEditorWindow, SizesFollowTheMainWindowAndTheFontSize) {
         EXPECT_FLOAT_EQ(win->min.y + size.y * 0.5f, c.main.y * 0.5f);
         // The button row sits at the bottom inside the 16-point margin; the field spans
         // the width between the margins and ends 8 points above the buttons.
-        const trace::Drawn* save = trace::find("button", "保存（Ctrl+Enter）");
-        const trace::Drawn* field = trace::find("editor_text", "one\ntwo");
+        const trace::Drawn* save = trace::find(trace::kind::button, "保存（Ctrl+Enter）");
+        const trace::Drawn* field = trace::find(trace::kind::editor_text, "one\ntwo");
         ASSERT_TRUE(save && field);
         EXPECT_FLOAT_EQ(save->max.x, win->max.x - 16.0f);
         EXPECT_FLOAT_EQ(save->max.y - save->min.y, std::max(c.font_size + 14.0f, 28.0f));
@@ -120,7 +122,7 @@ TEST(CellEditorWindow, SizesFollowTheMainWindowAndTheFontSize) {
         EXPECT_FLOAT_EQ(field->max.x, win->max.x - 16.0f);
         // The hint's box of max(s + 6, 20), or of its lines where it wraps to the window's
         // width, and 6 points stand above the field.
-        const trace::Drawn* hint = trace::find("label", usage_hint);
+        const trace::Drawn* hint = trace::find(trace::kind::label, usage_hint);
         ASSERT_NE(hint, nullptr);
         const float hint_box =
             std::max(std::max(c.font_size + 6.0f, 20.0f), hint->max.y - hint->min.y);
@@ -138,20 +140,20 @@ TEST(CellEditorWindow, ShrinksToItsMinimumAndGrowsNoLargerThanItsDefault) {
         w.drag_corner(ImVec2(-600, -500));
         ImVec2 size = w.window_size();
         // 400 wide, or as wide as the buttons where they need more, at 24.
-        const trace::Drawn* save = trace::find("button", "保存（Ctrl+Enter）");
-        const trace::Drawn* cancel = trace::find("button", "キャンセル");
+        const trace::Drawn* save = trace::find(trace::kind::button, "保存（Ctrl+Enter）");
+        const trace::Drawn* cancel = trace::find(trace::kind::button, "キャンセル");
         ASSERT_TRUE(save && cancel);
         EXPECT_FLOAT_EQ(size.x, std::max(400.0f, save->max.x - cancel->min.x + 32.0f)) << s;
         EXPECT_GE(cancel->min.x, w.window()->min.x + 16.0f) << s;
         // The hint's box, the buttons and 172, where the hint's box takes as many lines as
         // the hint wraps to (one line: 220 at 12, 30 + 38 + 172 at 24).
-        const trace::Drawn* hint = trace::find("label", usage_hint);
+        const trace::Drawn* hint = trace::find(trace::kind::label, usage_hint);
         ASSERT_NE(hint, nullptr);
         const float hint_box = std::max(std::max(s + 6.0f, 20.0f), hint->max.y - hint->min.y);
         EXPECT_FLOAT_EQ(size.y, hint_box + std::max(s + 14.0f, 28.0f) + 172.0f) << s;
         EXPECT_LE(save->max.y, w.window()->max.y - 16.0f) << s;
         // The field keeps at least 80 points.
-        const trace::Drawn* field = trace::find("editor_text", "one\ntwo");
+        const trace::Drawn* field = trace::find(trace::kind::editor_text, "one\ntwo");
         ASSERT_NE(field, nullptr);
         EXPECT_GE(field->max.y - field->min.y, 80.0f);
         w.drag_corner(ImVec2(900, 900));
@@ -215,7 +217,7 @@ TEST(CellEditorWindow, TheFieldTakesTheFocusOnceAndEnterBreaksTheLine) {
     EXPECT_EQ(w.app.rows[0][1], "one\ntwo");
 
     // A click on the hint line takes the focus away; it is not taken back.
-    const trace::Drawn* hint = trace::find("label", usage_hint);
+    const trace::Drawn* hint = trace::find(trace::kind::label, usage_hint);
     ASSERT_NE(hint, nullptr);
     w.driver.click(w.app, grid_test::centre(*hint));
     w.driver.frames(w.app, 2);
@@ -236,7 +238,7 @@ TEST(CellEditorWindow, TheFieldTakesTheFocusOnceAndEnterBreaksTheLine) {
 TEST(CellEditorWindow, TheOutlineIsDrawnOverTheField) {
     Window w;
     w.open("one\ntwo", false);
-    const trace::Drawn* field = trace::find("editor_text", "one\ntwo");
+    const trace::Drawn* field = trace::find(trace::kind::editor_text, "one\ntwo");
     ASSERT_NE(field, nullptr);
     draw_test::Box area;
     area.add(field->min);
@@ -256,14 +258,14 @@ TEST(CellEditorWindow, TheHintWrapsToTheWindowsWidth) {
         Window w(ImVec2(960, 480), size);
         w.open("<p>商品説明</p>", false);
         const trace::Drawn* win = w.window();
-        const trace::Drawn* hint = trace::find("label", html_hint);
-        const trace::Drawn* field = trace::find("editor_text", "<p>商品説明</p>");
-        const trace::Drawn* save = trace::find("button", "保存（Ctrl+Enter）");
+        const trace::Drawn* hint = trace::find(trace::kind::label, html_hint);
+        const trace::Drawn* field = trace::find(trace::kind::editor_text, "<p>商品説明</p>");
+        const trace::Drawn* save = trace::find(trace::kind::button, "保存（Ctrl+Enter）");
         ASSERT_TRUE(win && hint && field && save);
         const draw_test::Box ink = draw_test::window_text_ink("セル内容を編集###cell_editor_window",
                                                               palette::text_secondary);
         const std::vector<draw_test::Box> glyphs = draw_test::glyph_quads(
-            *ImGui::FindWindowByName("セル内容を編集###cell_editor_window")->DrawList,
+            *toolkit::window_draw_list("セル内容を編集###cell_editor_window"),
             palette::text_secondary);
         // Every character drawn, none past the window's inner edge.
         EXPECT_EQ(static_cast<int>(glyphs.size()), draw_test::inked_characters(html_hint)) << size;
@@ -273,7 +275,7 @@ TEST(CellEditorWindow, TheHintWrapsToTheWindowsWidth) {
         EXPECT_FLOAT_EQ(save->min.y - field->max.y, 8.0f) << size;
         EXPECT_LE(save->max.y, win->max.y - 16.0f) << size;
         // The window is never narrower than its three buttons.
-        const trace::Drawn* preview = trace::find("button", "プレビュー");
+        const trace::Drawn* preview = trace::find(trace::kind::button, "プレビュー");
         ASSERT_NE(preview, nullptr);
         EXPECT_GE(preview->min.x, win->min.x + 16.0f) << size;
     }
@@ -298,10 +300,10 @@ TEST(CellEditorWindow, CtrlASelectsTheWholeText) {
 TEST(CellEditorWindow, PlainTextShowsTheUsageHintAndNoPreview) {
     Window w;
     w.open("one\ntwo");
-    EXPECT_NE(trace::find("label", usage_hint), nullptr);
+    EXPECT_NE(trace::find(trace::kind::label, usage_hint), nullptr);
     EXPECT_EQ(w.buttons(), (std::vector<std::string>{"キャンセル", "保存（Ctrl+Enter）"}));
-    const trace::Drawn* save = trace::find("button", "保存（Ctrl+Enter）");
-    const trace::Drawn* cancel = trace::find("button", "キャンセル");
+    const trace::Drawn* save = trace::find(trace::kind::button, "保存（Ctrl+Enter）");
+    const trace::Drawn* cancel = trace::find(trace::kind::button, "キャンセル");
     EXPECT_FLOAT_EQ(save->min.x - cancel->max.x, 8.0f);
     EXPECT_FLOAT_EQ(save->min.y, cancel->min.y);
     EXPECT_EQ(save->color, palette::white);           // primary
@@ -324,17 +326,17 @@ TEST(CellEditorWindow, TheHintAndThePreviewButtonFollowTheText) {
     Window w;
     for (const Case& c : cases) {
         w.open(c.text, false);
-        EXPECT_NE(trace::find("label", c.hint), nullptr) << c.what;
+        EXPECT_NE(trace::find(trace::kind::label, c.hint), nullptr) << c.what;
         const std::vector<std::string> with = {"プレビュー", "キャンセル", "保存（Ctrl+Enter）"};
         const std::vector<std::string> without = {"キャンセル", "保存（Ctrl+Enter）"};
         EXPECT_EQ(w.buttons(), c.preview ? with : without) << c.what;
     }
-    const trace::Drawn* preview = trace::find("button", "プレビュー");
-    const trace::Drawn* cancel = trace::find("button", "キャンセル");
+    const trace::Drawn* preview = trace::find(trace::kind::button, "プレビュー");
+    const trace::Drawn* cancel = trace::find(trace::kind::button, "キャンセル");
     EXPECT_EQ(preview, nullptr);
     w.open("<br>", false);
-    preview = trace::find("button", "プレビュー");
-    cancel = trace::find("button", "キャンセル");
+    preview = trace::find(trace::kind::button, "プレビュー");
+    cancel = trace::find(trace::kind::button, "キャンセル");
     ASSERT_TRUE(preview && cancel);
     EXPECT_FLOAT_EQ(cancel->min.x - preview->max.x, 8.0f);
     EXPECT_EQ(preview->color, palette::text_primary);  // secondary
@@ -343,17 +345,17 @@ TEST(CellEditorWindow, TheHintAndThePreviewButtonFollowTheText) {
 TEST(CellEditorWindow, TypingATagBringsTheHtmlHintAndThePreview) {
     Window w;
     w.open("line one\nline two");
-    EXPECT_NE(trace::find("label", usage_hint), nullptr);
+    EXPECT_NE(trace::find(trace::kind::label, usage_hint), nullptr);
     w.driver.chars("<br>");
     w.driver.frame(w.app);
     ASSERT_NE(w.app.editor_edit->text.find("<br>"), std::string::npos);
     w.driver.frame(w.app);
-    EXPECT_NE(trace::find("label", html_hint), nullptr);
-    EXPECT_EQ(trace::find("label", usage_hint), nullptr);
-    ASSERT_NE(trace::find("button", "プレビュー"), nullptr);
+    EXPECT_NE(trace::find(trace::kind::label, html_hint), nullptr);
+    EXPECT_EQ(trace::find(trace::kind::label, usage_hint), nullptr);
+    ASSERT_NE(trace::find(trace::kind::button, "プレビュー"), nullptr);
 
     // The preview opens the page and leaves the edit open.
-    const trace::Drawn* preview = trace::find("button", "プレビュー");
+    const trace::Drawn* preview = trace::find(trace::kind::button, "プレビュー");
     const grid_test::TempFolder temp;
     w.driver.click(w.app, grid_test::centre(*preview));
     ASSERT_EQ(fake::state().opened_urls.size(), 1u);
@@ -374,7 +376,7 @@ TEST(CellEditorWindow, ItsButtonsAppendTheirActions) {
         w.open("one\ntwo", false);
         w.app.editor_edit->text = "edited";
         w.driver.frame(w.app);
-        const trace::Drawn* b = trace::find("button", c.label);
+        const trace::Drawn* b = trace::find(trace::kind::button, c.label);
         ASSERT_NE(b, nullptr) << c.label;
         w.driver.click(w.app, grid_test::centre(*b));
         EXPECT_FALSE(w.app.editor_edit.has_value()) << c.label;
@@ -387,7 +389,7 @@ TEST(CellEditorWindow, ItsButtonsAppendTheirActions) {
 TEST(CellEditorWindow, TheGridTakesNoClicksWhileItIsOpen) {
     Window w;
     w.driver.frames(w.app, 2);
-    const trace::Drawn* b2 = trace::find("cell", "B2");
+    const trace::Drawn* b2 = trace::find(trace::kind::cell, "B2");
     ASSERT_NE(b2, nullptr);
     const ImVec2 at(b2->min.x + 2.0f, grid_test::centre_y(*b2));
     w.open("one\ntwo", false);

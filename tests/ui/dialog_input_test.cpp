@@ -16,7 +16,7 @@ namespace mireldon {
 namespace {
 
 ImVec2 centre_of(const char* label) {
-    const trace::Drawn* d = trace::find("button", label);
+    const trace::Drawn* d = trace::find(trace::kind::button, label);
     EXPECT_NE(d, nullptr) << label;
     if (!d) return ImVec2(-1, -1);
     return ImVec2((d->min.x + d->max.x) / 2, (d->min.y + d->max.y) / 2);

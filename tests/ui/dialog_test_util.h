@@ -1,13 +1,14 @@
 // Finding and working the bands' and dialogs' widgets through real frames.
 #pragma once
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
+#include <imgui.h>
 
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "support/frame_driver.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 
 namespace mireldon::test {
@@ -17,7 +18,7 @@ inline ImVec2 center(const trace::Drawn& d) {
 }
 
 // The centre of the last drawn item of `kind` with `text`; fails the test when none.
-inline ImVec2 center_of(const char* kind, const std::string& text) {
+inline ImVec2 center_of(std::string_view kind, const std::string& text) {
     const trace::Drawn* d = trace::find(kind, text);
     EXPECT_NE(d, nullptr) << kind << " " << text;
     return d ? center(*d) : ImVec2(-100, -100);
@@ -33,7 +34,8 @@ inline void click_at(FrameDriver& driver, App& app, ImVec2 pos) {
 }
 
 // Frames to settle the layout (bands size themselves a frame late), then a click on the item.
-inline void click_item(FrameDriver& driver, App& app, const char* kind, const std::string& text) {
+inline void click_item(FrameDriver& driver, App& app, std::string_view kind,
+                       const std::string& text) {
     driver.frames(app, 2);
     click_at(driver, app, center_of(kind, text));
 }
@@ -48,12 +50,12 @@ inline void tap(FrameDriver& driver, App& app, ImGuiKey key) {
 // The title-bar close control of a window drawn in the last frame: the toolkit puts it
 // at the bar's right end, a square as high as the title text.
 inline ImVec2 close_control_of(const char* title) {
-    const trace::Drawn* w = trace::find("window", title);
+    const trace::Drawn* w = trace::find(trace::kind::window, title);
     EXPECT_NE(w, nullptr) << title;
-    ImGuiWindow* window = ImGui::FindWindowByName(title);
-    if (!w || !window) return ImVec2(-100, -100);
+    const std::optional<toolkit::TitleBar> bar = toolkit::title_bar(title);
+    if (!w || !bar) return ImVec2(-100, -100);
     const ImVec2 pad = ImGui::GetStyle().FramePadding;
-    const float side = window->TitleBarHeight - 2 * pad.y;
+    const float side = bar->height - 2 * pad.y;
     return ImVec2(w->max.x - pad.x - side / 2, w->min.y + pad.y + side / 2);
 }
 
@@ -61,7 +63,7 @@ inline ImVec2 close_control_of(const char* title) {
 // and resizing the main window takes it along. Leaves the main window at 1000 × 600.
 inline void expect_anchored_at_centre(FrameDriver& driver, App& app, const char* title) {
     auto centre_of_window = [&] {
-        const trace::Drawn* w = trace::find("window", title);
+        const trace::Drawn* w = trace::find(trace::kind::window, title);
         EXPECT_NE(w, nullptr) << title;
         return w ? center(*w) : ImVec2();
     };
@@ -70,7 +72,7 @@ inline void expect_anchored_at_centre(FrameDriver& driver, App& app, const char*
         EXPECT_NEAR(centre_of_window().y, c.y, 1) << title;
     };
     expect_centre(ImVec2(driver.size().x / 2, driver.size().y / 2));
-    const trace::Drawn w = *trace::find("window", title);
+    const trace::Drawn w = *trace::find(trace::kind::window, title);
     driver.mouse_move(ImVec2(w.min.x + 30, w.min.y + 8));
     driver.frame(app);
     driver.mouse_button(0, true);

@@ -2,11 +2,13 @@
 // text colour, and where in the lists a colour was drawn.
 #pragma once
 #include <imgui.h>
-#include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <string_view>
 #include <vector>
+
+#include "ui/toolkit_ext.h"
 
 namespace mireldon::draw_test {
 
@@ -15,8 +17,8 @@ struct Box {
 
     bool empty() const { return min.x > max.x; }
     void add(ImVec2 p) {
-        min = ImMin(min, p);
-        max = ImMax(max, p);
+        min = ImVec2(std::min(min.x, p.x), std::min(min.y, p.y));
+        max = ImVec2(std::max(max.x, p.x), std::max(max.y, p.y));
     }
     void add(const Box& b) {
         if (!b.empty()) add(b.min), add(b.max);
@@ -78,8 +80,8 @@ inline Box text_ink_in(ImU32 color, const Box& area) {
 // The ink of every glyph in `color` that window `name` drew.
 inline Box window_text_ink(const char* name, ImU32 color) {
     Box ink;
-    if (ImGuiWindow* w = ImGui::FindWindowByName(name))
-        for (const Box& q : glyph_quads(*w->DrawList, color)) ink.add(q);
+    if (const ImDrawList* list = mireldon::toolkit::window_draw_list(name))
+        for (const Box& q : glyph_quads(*list, color)) ink.add(q);
     return ink;
 }
 
@@ -121,7 +123,7 @@ inline int inked_characters(std::string_view text) {
     const char* end = s + text.size();
     while (s < end) {
         unsigned int c = 0;
-        s += ImTextCharFromUtf8(&c, s, end);
+        s += toolkit::next_utf8_char(c, s, end);
         if (c > 32 && c != 0x3000) ++n;
     }
     return n;

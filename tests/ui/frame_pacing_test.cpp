@@ -3,16 +3,15 @@
 #include "main/frame_pacing.h"
 
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 
 #include <cfloat>
 #include <deque>
 
 #include "app/app.h"
-#include "ui/app_update.h"
 #include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
+#include "ui/app_update.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -86,7 +85,7 @@ TEST(FramePacing, ABurstOfKeysIsAppliedWithoutFurtherInput) {
     test::FrameDriver driver;
     App app = test::app_with_table({"maker"}, {{"KAWASAKI"}}, test::TableFile{});
     driver.frames(app, 2);
-    const trace::Drawn* open = trace::find("button", "🔍  検索");
+    const trace::Drawn* open = trace::find(trace::kind::button, "🔍  検索");
     ASSERT_NE(open, nullptr);
     driver.click(app, centre(*open));
     driver.mouse_move(ImVec2(-FLT_MAX, -FLT_MAX));  // away, so no hover frames come
@@ -107,7 +106,7 @@ TEST(FramePacing, ABurstOfKeysIsAppliedWithoutFurtherInput) {
     EXPECT_NE(app.search_query, "KAWASAKI");  // the toolkit has not handed it all out yet
     driver.idle(app, 5.0);
     EXPECT_EQ(app.search_query, "KAWASAKI");
-    EXPECT_TRUE(ImGui::GetCurrentContext()->InputEventsQueue.empty());
+    EXPECT_FALSE(toolkit::input_events_queued());
     EXPECT_TRUE(app.current_hit.has_value());  // the Enter after the letters came through too
 }
 
@@ -165,25 +164,23 @@ TEST(HoverFrames, HelpTooltipAppearsWithoutInputAfterTheDelay) {
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);
-    const trace::Drawn* help = trace::find("button", "ヘルプ");
+    const trace::Drawn* help = trace::find(trace::kind::button, "ヘルプ");
     ASSERT_NE(help, nullptr);
     driver.mouse_move(centre(*help));
     driver.frame(app);
-    ASSERT_EQ(trace::find("tooltip", "Mireldon について"), nullptr);
+    ASSERT_EQ(trace::find(trace::kind::tooltip, "Mireldon について"), nullptr);
 
     double shown_at = -1.0, last_frame = 0.0;
     int frames = driver.idle(app, 30.0, [&](double t) {
         last_frame = t;
-        if (shown_at < 0.0 && trace::find("tooltip", "Mireldon について")) shown_at = t;
+        if (shown_at < 0.0 && trace::find(trace::kind::tooltip, "Mireldon について")) shown_at = t;
     });
     ASSERT_GE(shown_at, 0.0) << "no tooltip after " << frames << " idle frames";
     const ImGuiStyle& style = ImGui::GetStyle();
     EXPECT_GE(shown_at, style.HoverDelayShort);
     // The toolkit's tooltip window is on screen in the last frame drawn.
-    EXPECT_NE(trace::find("tooltip", "Mireldon について"), nullptr);
-    ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
-    ASSERT_NE(tip, nullptr);
-    EXPECT_TRUE(tip->Active && !tip->Hidden);
+    EXPECT_NE(trace::find(trace::kind::tooltip, "Mireldon について"), nullptr);
+    EXPECT_TRUE(toolkit::tooltip_on_screen());
     // And then no more frames until input comes.
     EXPECT_LT(last_frame, 2.0);
     EXPECT_FALSE(app.repaint_after.has_value());

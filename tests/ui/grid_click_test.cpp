@@ -29,13 +29,13 @@ struct Clicking {
 
     // A point inside the cell whose label is `text`, near its left edge.
     static ImVec2 cell(std::string_view text) {
-        const trace::Drawn* d = trace::find("cell", text);
+        const trace::Drawn* d = trace::find(trace::kind::cell, text);
         EXPECT_NE(d, nullptr) << text;
         return d ? ImVec2(d->min.x + 2.0f, grid_test::centre_y(*d)) : ImVec2(0, 0);
     }
     // A point inside the row-number cell of data row `row`.
     static ImVec2 number(std::size_t row) {
-        const trace::Drawn* d = trace::find("rownum", std::to_string(row + 2));
+        const trace::Drawn* d = trace::find(trace::kind::rownum, std::to_string(row + 2));
         EXPECT_NE(d, nullptr) << row;
         return d ? grid_test::centre(*d) : ImVec2(0, 0);
     }
@@ -237,8 +237,8 @@ TEST(GridClicks, ADragChangesNothing) {
 
 TEST(GridClicks, ClicksThatHitNoCellChangeNothing) {
     Clicking c;
-    const trace::Drawn* a1 = trace::find("cell", "a1");
-    const trace::Drawn* b1 = trace::find("cell", "b1");
+    const trace::Drawn* a1 = trace::find(trace::kind::cell, "a1");
+    const trace::Drawn* b1 = trace::find(trace::kind::cell, "b1");
     ASSERT_TRUE(a1 && b1);
     // The cell of column "code" ends its width after its left edge; the next one starts
     // 6 points later.
@@ -247,7 +247,7 @@ TEST(GridClicks, ClicksThatHitNoCellChangeNothing) {
     ASSERT_NEAR(b_left - a_right, 6.0f, 0.01f);
 
     const float y = grid_test::centre_y(*a1);
-    const trace::Drawn* last = trace::find("cell", "a5");
+    const trace::Drawn* last = trace::find(trace::kind::cell, "a5");
     ASSERT_NE(last, nullptr);
     const ImVec2 below(last->min.x + 2.0f, grid_test::centre_y(*last) + 30.0f);
     // The gap holds the table's column divider, where a double click fits the column to

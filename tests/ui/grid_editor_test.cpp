@@ -39,14 +39,14 @@ TEST(InGridEditor, OpensOverItsCellWithTheFocus) {
     Editing e;
     e.open(1, 1);
     EXPECT_FALSE(e.app.inline_edit->focus_pending);
-    const auto editors = drawn("editor");
+    const auto editors = drawn(trace::kind::editor);
     ASSERT_EQ(editors.size(), 1u);
     EXPECT_EQ(editors[0].text, "banana");
     // The cell shows the field instead of its label; the others keep theirs.
-    EXPECT_EQ(trace::find("cell", "banana"), nullptr);
-    EXPECT_NE(trace::find("cell", "B2"), nullptr);
+    EXPECT_EQ(trace::find(trace::kind::cell, "banana"), nullptr);
+    EXPECT_NE(trace::find(trace::kind::cell, "B2"), nullptr);
     // It starts at the cell's left edge and spans the cell.
-    const trace::Drawn* left = trace::find("cell", "B2");
+    const trace::Drawn* left = trace::find(trace::kind::cell, "B2");
     EXPECT_FLOAT_EQ(editors[0].min.x - (left->min.x - 8.0f), e.app.column_widths[0] + 6.0f);
     EXPECT_FLOAT_EQ(editors[0].max.x - editors[0].min.x, e.app.column_widths[1]);
     // The field has the focus: typing goes into the edit.
@@ -86,7 +86,7 @@ TEST(InGridEditor, KeysEndTheEdit) {
         EXPECT_EQ(e.snapshots(), before + (c.committed ? 1 : 0)) << c.what;
         for (ImGuiKey k : c.keys) e.driver.key(k, false);
         e.driver.frames(e.app, 2);
-        EXPECT_TRUE(drawn("editor").empty()) << c.what;
+        EXPECT_TRUE(drawn(trace::kind::editor).empty()) << c.what;
     }
 }
 
@@ -103,7 +103,7 @@ TEST(InGridEditor, AClickPlacesTheCaretWhereItWasMade) {
     Editing e;
     e.app.inline_edit = CellEdit{"banana", "banana", 1, 1, false};  // open, never focused
     e.driver.frames(e.app, 2);
-    const auto editors = drawn("editor");
+    const auto editors = drawn(trace::kind::editor);
     ASSERT_EQ(editors.size(), 1u);
     // Just after "ban": the field's 6-point margin, then the text at the body size.
     const float x =
@@ -150,7 +150,7 @@ TEST(InGridEditor, TheTextSurvivesScrollingAwayAndBack) {
 
     app.scroll_to_row = 300;
     driver.frames(app, 3);
-    EXPECT_TRUE(drawn("editor").empty());
+    EXPECT_TRUE(drawn(trace::kind::editor).empty());
     // While away nothing looks at its keys: Enter and typing leave the edit as it is.
     driver.key(ImGuiKey_Enter, true);
     driver.frame(app);
@@ -164,7 +164,7 @@ TEST(InGridEditor, TheTextSurvivesScrollingAwayAndBack) {
     app.scroll_to_row = 0;
     driver.frames(app, 3);
     ASSERT_TRUE(app.inline_edit.has_value());
-    const auto editors = drawn("editor");
+    const auto editors = drawn(trace::kind::editor);
     ASSERT_EQ(editors.size(), 1u);
     EXPECT_EQ(editors[0].text, "r3xyz");
     EXPECT_FALSE(app.inline_edit->focus_pending);
@@ -185,7 +185,7 @@ TEST(InGridEditor, HiddenByTheFilterItStaysOpen) {
     e.app.rows[1] = e.app.rows[1].with_cell(0, "");
     e.app.blank_filter = 0;  // row 0 is no longer shown
     e.driver.frames(e.app, 2);
-    EXPECT_TRUE(drawn("editor").empty());
+    EXPECT_TRUE(drawn(trace::kind::editor).empty());
     ASSERT_TRUE(e.app.inline_edit.has_value());
     EXPECT_EQ(e.app.inline_edit->text, "apples");
     EXPECT_EQ(e.app.rows[0][1], "apple");

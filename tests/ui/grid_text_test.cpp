@@ -193,7 +193,7 @@ TEST(CellLabel, ShortenedToTheCellWidthLessTwelve) {
         app.column_widths = {c.column_width, 100};
         app.widths_dirty = false;
         driver.frames(app, 2);
-        const auto labels = grid_test::texts("cell");
+        const auto labels = grid_test::texts(trace::kind::cell);
         // Row 0: the case's cell and "x"; row 1: "y" and the missing cell, shown empty.
         ASSERT_EQ(labels.size(), 4u) << c.what;
         EXPECT_EQ(labels[0], c.label) << c.what;

@@ -1,7 +1,6 @@
 // The grid as drawn in real frames: row numbers, stripes, selection and outlines, the
 // header row, the no-column message, column width limits and the scroll to a row.
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 
 #include "grid_test_util.h"
 #include "model/shown_rows.h"
@@ -50,11 +49,9 @@ struct Body {
     float top, bottom;
 };
 
-Body grid_body(test::FrameDriver& driver, float header_height) {
-    ImGuiContext& g = *driver.context();
-    for (int i = 0; i < g.Tables.GetMapSize(); ++i)
-        if (ImGuiTable* t = g.Tables.TryGetMapData(i))
-            return {t->OuterRect.Min.y + header_height, t->OuterRect.Max.y};
+Body grid_body(float header_height) {
+    if (const trace::Drawn* t = trace::find(trace::kind::grid_table, ""))
+        return {t->min.y + header_height, t->max.y};
     return {0, 0};
 }
 
@@ -63,25 +60,26 @@ TEST(GridView, RowNumbersFollowTheDataRowUnderTheFilter) {
     App app = test::app_with_table(
         {"code", "price"}, {{"a", ""}, {"b", "100"}, {"c", "\u3000 \t"}, {"d", "5"}, {"e"}});
     driver.frames(app, 2);
-    EXPECT_EQ(texts("rownum"), (std::vector<std::string>{"2", "3", "4", "5", "6"}));
+    EXPECT_EQ(texts(trace::kind::rownum), (std::vector<std::string>{"2", "3", "4", "5", "6"}));
     app.blank_filter = 1;
     driver.frames(app, 2);
-    EXPECT_EQ(texts("rownum"), (std::vector<std::string>{"2", "4", "6"}));
-    EXPECT_EQ(texts("cell"), (std::vector<std::string>{"a", "", "c", "\u3000  ", "e", ""}));
+    EXPECT_EQ(texts(trace::kind::rownum), (std::vector<std::string>{"2", "4", "6"}));
+    EXPECT_EQ(texts(trace::kind::cell),
+              (std::vector<std::string>{"a", "", "c", "\u3000  ", "e", ""}));
     // The shown rows stand one under the other, whatever their numbers.
-    const auto numbers = drawn("rownum");
+    const auto numbers = drawn(trace::kind::rownum);
     EXPECT_FLOAT_EQ(centre_y(numbers[1]) - centre_y(numbers[0]), 30.0f);
     EXPECT_FLOAT_EQ(centre_y(numbers[2]) - centre_y(numbers[1]), 30.0f);
     // A filter under which no row is blank shows no rows; the header stays.
     app.blank_filter = 0;
     driver.frames(app, 2);
-    EXPECT_TRUE(texts("rownum").empty());
-    EXPECT_NE(trace::find("header", "code"), nullptr);
+    EXPECT_TRUE(texts(trace::kind::rownum).empty());
+    EXPECT_NE(trace::find(trace::kind::header, "code"), nullptr);
     // A cell edited under the filter is seen at once: the list follows the rows.
     app.blank_filter = 1;
     app.rows[0] = app.rows[0].with_cell(1, "7");
     driver.frames(app, 2);
-    EXPECT_EQ(texts("rownum"), (std::vector<std::string>{"4", "6"}));
+    EXPECT_EQ(texts(trace::kind::rownum), (std::vector<std::string>{"4", "6"}));
 }
 
 TEST(GridView, EvenPositionsAreStripedAlsoWhenScrolled) {
@@ -101,10 +99,10 @@ TEST(GridView, EvenPositionsAreStripedAlsoWhenScrolled) {
         app.scroll_to_row = c.scroll_to;
         driver.frames(app, 3);
         const std::vector<Span> stripes = filled_rows(palette::faint_fill, 100.0f);
-        const auto numbers = drawn("rownum");
+        const auto numbers = drawn(trace::kind::rownum);
         ASSERT_GT(numbers.size(), 10u);
         const std::vector<std::size_t> shown = shown_row_indices(app.rows, app.blank_filter);
-        const Body body = grid_body(driver, 32.0f);
+        const Body body = grid_body(32.0f);
         for (const trace::Drawn& n : numbers) {
             if (centre_y(n) >= body.bottom) continue;  // laid out, but its middle is cut off
             const std::size_t row = std::stoul(n.text) - 2;
@@ -123,21 +121,24 @@ TEST(GridView, SelectedRowsAreFilledAndWhite) {
     App app = test::app_with_table({"a", "b"}, {{"x0", "y0"}, {"x1", "y1"}, {"x2", "y2"}});
     app.selected_rows = {1};
     driver.frames(app, 2);
-    const auto fills = drawn("fill");
+    const auto fills = drawn(trace::kind::fill);
     ASSERT_EQ(fills.size(), 3u);  // the row-number cell and both data cells of row 1
     for (const trace::Drawn& f : fills) EXPECT_EQ(f.color, palette::accent_blue);
     EXPECT_EQ(fills[0].max.x - fills[0].min.x, row_number_column_width);
     EXPECT_FLOAT_EQ(fills[1].min.x - fills[0].max.x, grid_column_gap);
     EXPECT_FLOAT_EQ(fills[0].max.y - fills[0].min.y, 30.0f);
     struct Case {
-        const char* kind;
+        std::string_view kind;
         const char* text;
         ImU32 color;
     };
     const std::vector<Case> cases = {
-        {"rownum", "2", palette::text_secondary}, {"rownum", "3", palette::white},
-        {"cell", "x0", palette::text_primary},    {"cell", "y1", palette::white},
-        {"header", "#", palette::text_secondary}, {"header", "a", palette::text_primary},
+        {trace::kind::rownum, "2", palette::text_secondary},
+        {trace::kind::rownum, "3", palette::white},
+        {trace::kind::cell, "x0", palette::text_primary},
+        {trace::kind::cell, "y1", palette::white},
+        {trace::kind::header, "#", palette::text_secondary},
+        {trace::kind::header, "a", palette::text_primary},
     };
     for (const Case& c : cases) {
         const trace::Drawn* d = trace::find(c.kind, c.text);
@@ -145,11 +146,11 @@ TEST(GridView, SelectedRowsAreFilledAndWhite) {
         EXPECT_EQ(d->color, c.color) << c.text;
     }
     // The fill lies under the row's labels.
-    const trace::Drawn* label = trace::find("cell", "y1");
+    const trace::Drawn* label = trace::find(trace::kind::cell, "y1");
     EXPECT_TRUE(centre(*label).y > fills[2].min.y && centre(*label).y < fills[2].max.y);
     EXPECT_TRUE(centre(*label).x > fills[2].min.x && centre(*label).x < fills[2].max.x);
     // The row-number text uses the body text style, cells the base size.
-    EXPECT_EQ(trace::find("rownum", "2")->size, 13.0f);
+    EXPECT_EQ(trace::find(trace::kind::rownum, "2")->size, 13.0f);
     EXPECT_EQ(label->size, 12.0f);
 }
 
@@ -161,17 +162,17 @@ TEST(GridView, SearchHitAndEditorWindowOutlines) {
     app.current_hit = SearchHit{0, 1};  // visible position 1: data column 0
     app.editor_edit = CellEdit{"y1", "y1", 1, 0, false};
     driver.frames(app, 2);
-    const auto outlines = drawn("outline");
+    const auto outlines = drawn(trace::kind::outline);
     ASSERT_EQ(outlines.size(), 2u);
     EXPECT_EQ(outlines[0].color, palette::search_hit_orange);
     EXPECT_EQ(outlines[1].color, palette::white);
-    const trace::Drawn* hit = trace::find("cell", "x0");
-    const trace::Drawn* edited = trace::find("cell", "y1");
+    const trace::Drawn* hit = trace::find(trace::kind::cell, "x0");
+    const trace::Drawn* edited = trace::find(trace::kind::cell, "y1");
     ASSERT_TRUE(hit && edited);
     EXPECT_TRUE(outlines[0].min.x < hit->min.x && outlines[0].min.y < hit->min.y);
     EXPECT_TRUE(outlines[1].min.x < edited->min.x && outlines[1].min.y < edited->min.y);
     // The hit's outline lies over the selection fill: it is drawn after it, inset 1.
-    const auto fills = drawn("fill");
+    const auto fills = drawn(trace::kind::fill);
     ASSERT_EQ(fills.size(), 3u);
     EXPECT_FLOAT_EQ(outlines[0].min.x, fills[2].min.x + 1);
     EXPECT_FLOAT_EQ(outlines[0].max.y, fills[2].max.y - 1);
@@ -183,14 +184,15 @@ TEST(GridView, HeaderLabelsAreOneLineAndShortened) {
     App app = test::app_with_table({"name", "line one\nline two", long_header, "x"}, {{"1"}});
     app.column_order = {0, 1, 2, 7};  // a column the header does not have: an empty label
     driver.frames(app, 2);
-    EXPECT_EQ(texts("header"),
-              (std::vector<std::string>{"#", "name", "line one…", texts("header")[3], ""}));
-    const std::string shortened = texts("header")[3];
+    EXPECT_EQ(
+        texts(trace::kind::header),
+        (std::vector<std::string>{"#", "name", "line one…", texts(trace::kind::header)[3], ""}));
+    const std::string shortened = texts(trace::kind::header)[3];
     EXPECT_LT(shortened.size(), long_header.size());
     EXPECT_EQ(shortened.substr(shortened.size() - 3), "…");
     EXPECT_EQ(shortened.substr(0, shortened.size() - 3), std::string(shortened.size() - 3, 'W'));
     // It fits into the column after the 8-point space.
-    const trace::Drawn* d = trace::find("header", shortened);
+    const trace::Drawn* d = trace::find(trace::kind::header, shortened);
     EXPECT_LE(d->max.x - d->min.x, app.column_widths[2] - 8.0f);
     EXPECT_EQ(d->size, 13.0f);
 }
@@ -205,7 +207,7 @@ TEST(GridView, AHeaderOfTenMegabytesIsShownFromABoundedPrefix) {
     const std::string label = std::string(256, 'i') + "…";
     ASSERT_LT(measure_grid_text(driver.appearance(), label, 13.0f), 1200.0f - 8.0f);
     driver.frames(app, 2);
-    const std::vector<std::string> labels = texts("header");
+    const std::vector<std::string> labels = texts(trace::kind::header);
     ASSERT_EQ(labels.size(), 4u);
     // At most 256 characters of the first line, and the mark that the text goes on.
     EXPECT_EQ(labels[1], label);
@@ -228,13 +230,13 @@ TEST(GridView, NoVisibleColumnShowsOnlyTheMessageCentred) {
     app.column_order.clear();
     app.scroll_to_row = 0;
     driver.frames(app, 2);
-    const trace::Drawn* m =
-        trace::find("label", "表示する列がありません。「表示列設定」から設定してください。");
+    const trace::Drawn* m = trace::find(
+        trace::kind::label, "表示する列がありません。「表示列設定」から設定してください。");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->color, palette::text_secondary);
     EXPECT_NEAR(centre(*m).x, 640.0f, 1.0f);
-    EXPECT_TRUE(texts("header").empty());
-    EXPECT_TRUE(texts("rownum").empty());
+    EXPECT_TRUE(texts(trace::kind::header).empty());
+    EXPECT_TRUE(texts(trace::kind::rownum).empty());
 }
 
 // Drags the divider at the right of the header cell that holds `label` by `dx`.
@@ -267,8 +269,8 @@ TEST(GridView, ColumnWidthsStayWithinTheirRangeWhenDragged) {
         app.column_widths = {100, 100};
         app.widths_dirty = false;
         driver.frames(app, 2);
-        drag_divider(driver, app, drawn("fill")[c.column], c.dx);
-        const auto fills = drawn("fill");
+        drag_divider(driver, app, drawn(trace::kind::fill)[c.column], c.dx);
+        const auto fills = drawn(trace::kind::fill);
         ASSERT_EQ(fills.size(), 3u);
         EXPECT_FLOAT_EQ(fills[c.column].max.x - fills[c.column].min.x, c.width)
             << "column " << c.column << " dragged by " << c.dx;
@@ -285,31 +287,31 @@ TEST(GridView, DraggedWidthsStayUntilTheWidthsAreMeasuredAgain) {
     app.column_widths = {100, 100};
     app.widths_dirty = false;
     driver.frames(app, 2);
-    drag_divider(driver, app, drawn("fill")[1], 50);
-    ASSERT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 150.0f);
+    drag_divider(driver, app, drawn(trace::kind::fill)[1], 50);
+    ASSERT_FLOAT_EQ(drawn(trace::kind::fill)[1].max.x - drawn(trace::kind::fill)[1].min.x, 150.0f);
     EXPECT_EQ(app.column_widths, (std::vector<float>{150, 100}));
     // A font-size change does not scale them.
     app.font_size = 20.0f;
     apply_font_size(driver.appearance(), 20.0f);
     driver.frames(app, 3);
-    EXPECT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 150.0f);
-    EXPECT_FLOAT_EQ(drawn("fill")[2].max.x - drawn("fill")[2].min.x, 100.0f);
+    EXPECT_FLOAT_EQ(drawn(trace::kind::fill)[1].max.x - drawn(trace::kind::fill)[1].min.x, 150.0f);
+    EXPECT_FLOAT_EQ(drawn(trace::kind::fill)[2].max.x - drawn(trace::kind::fill)[2].min.x, 100.0f);
     // Widths measured again (another document, other columns) take effect at once.
     app.column_widths = {200, 80};
     driver.frames(app, 2);
-    EXPECT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 200.0f);
-    EXPECT_FLOAT_EQ(drawn("fill")[2].max.x - drawn("fill")[2].min.x, 80.0f);
+    EXPECT_FLOAT_EQ(drawn(trace::kind::fill)[1].max.x - drawn(trace::kind::fill)[1].min.x, 200.0f);
+    EXPECT_FLOAT_EQ(drawn(trace::kind::fill)[2].max.x - drawn(trace::kind::fill)[2].min.x, 80.0f);
     app.column_order = {0};
     app.column_widths = {90};
     driver.frames(app, 2);
-    EXPECT_FLOAT_EQ(drawn("fill")[1].max.x - drawn("fill")[1].min.x, 90.0f);
+    EXPECT_FLOAT_EQ(drawn(trace::kind::fill)[1].max.x - drawn(trace::kind::fill)[1].min.x, 90.0f);
 }
 
 TEST(GridView, ScrollToRowCentresTheRowOnce) {
     test::FrameDriver driver;
     App app = test::app_with_table({"a"}, grid_test::numbered_rows(1000));
     driver.frames(app, 2);
-    const Body body = grid_body(driver, 32.0f);
+    const Body body = grid_body(32.0f);
     ASSERT_GT(body.bottom - body.top, 200.0f);
     const float middle = (body.top + body.bottom) * 0.5f;
     enum class End { None, Top, Bottom };
@@ -323,8 +325,8 @@ TEST(GridView, ScrollToRowCentresTheRowOnce) {
         driver.frame(app);
         EXPECT_FALSE(app.scroll_to_row.has_value());  // taken at once
         driver.frames(app, 2);
-        const auto numbers = drawn("rownum");
-        const trace::Drawn* target = trace::find("rownum", std::to_string(c.row + 2));
+        const auto numbers = drawn(trace::kind::rownum);
+        const trace::Drawn* target = trace::find(trace::kind::rownum, std::to_string(c.row + 2));
         ASSERT_NE(target, nullptr) << c.row;
         switch (c.end) {
             case End::None:
@@ -352,7 +354,7 @@ TEST(GridView, ScrollToRowCentresTheRowOnce) {
     ImGui::SetCurrentContext(driver.context());
     ImGui::GetIO().AddMouseWheelEvent(0.0f, 5.0f);  // up
     driver.frames(app, 3);
-    const trace::Drawn* row500 = trace::find("rownum", "502");
+    const trace::Drawn* row500 = trace::find(trace::kind::rownum, "502");
     EXPECT_TRUE(row500 == nullptr || centre_y(*row500) > middle + 30.0f);
 }
 
@@ -365,13 +367,13 @@ TEST(GridView, ScrollToAHiddenRowIsDropped) {
     app.scroll_to_row = 120;  // not shown under the filter
     driver.frames(app, 3);
     EXPECT_FALSE(app.scroll_to_row.has_value());
-    EXPECT_EQ(texts("rownum"), (std::vector<std::string>{"12", "252"}));
+    EXPECT_EQ(texts(trace::kind::rownum), (std::vector<std::string>{"12", "252"}));
     // A shown row is found by its position in the shown list.
     app.blank_filter.reset();
     app.scroll_to_row = 250;
     driver.frames(app, 3);
-    EXPECT_NE(trace::find("rownum", "252"), nullptr);
-    EXPECT_EQ(trace::find("rownum", "2"), nullptr);
+    EXPECT_NE(trace::find(trace::kind::rownum, "252"), nullptr);
+    EXPECT_EQ(trace::find(trace::kind::rownum, "2"), nullptr);
 }
 
 }  // namespace

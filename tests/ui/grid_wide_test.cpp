@@ -2,12 +2,13 @@
 // moving sideways together, a drag far to the right changing its own column, the
 // vertical scroll bar at the frame's right edge, the content inside the rounded outline.
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 
 #include <cmath>
+#include <optional>
 
 #include "grid_test_util.h"
 #include "ui/grid_widths.h"
+#include "ui/toolkit_ext.h"
 
 namespace mireldon {
 namespace {
@@ -28,21 +29,23 @@ App wide_app(std::size_t n, std::size_t rows) {
     return test::app_with_table(std::move(header), cells);
 }
 
-// The grid's frame and its table, as the toolkit holds them after a frame.
+// The grid's frame, its table and the table's view as the last frame drew them, and the
+// toolkit's scrolling of the table after it.
 struct Grid {
-    ImGuiWindow* frame = nullptr;
-    ImGuiTable* table = nullptr;
+    std::optional<trace::Drawn> frame, table, view;
+    std::optional<toolkit::TableScroll> scroll;
+
+    bool found() const { return frame && table && view && scroll; }
 };
 
 Grid grid_of(test::FrameDriver& driver) {
-    ImGuiContext& g = *driver.context();
-    Grid grid;
-    for (ImGuiWindow* w : g.Windows)
-        if (std::string_view(w->Name).find("##grid_frame") != std::string_view::npos && !grid.frame)
-            grid.frame = w;
-    for (int i = 0; i < g.Tables.GetMapSize(); ++i)
-        if (ImGuiTable* t = g.Tables.TryGetMapData(i)) grid.table = t;
-    return grid;
+    ImGui::SetCurrentContext(driver.context());
+    auto last = [](std::string_view kind) -> std::optional<trace::Drawn> {
+        if (const trace::Drawn* d = trace::find(kind, "")) return *d;
+        return std::nullopt;
+    };
+    return {last(trace::kind::grid_frame), last(trace::kind::grid_table),
+            last(trace::kind::grid_view), toolkit::last_table_scroll()};
 }
 
 // Scrolls sideways with the wheel over the grid, by far more than the table is wide
@@ -57,10 +60,10 @@ void wheel_sideways(test::FrameDriver& driver, App& app, float notches) {
 
 // The drawn label of `kind` with this text whose whole box lies in the table's view.
 const trace::Drawn* in_view(const Grid& grid, std::string_view kind, std::string_view text) {
-    const ImRect view = grid.table->InnerWindow->InnerClipRect;
+    const trace::Drawn& view = *grid.view;
     for (const trace::Drawn& d : trace::frame)
-        if (d.kind == kind && d.text == text && d.min.x >= view.Min.x && d.max.x <= view.Max.x &&
-            d.min.y >= view.Min.y && d.max.y <= view.Max.y)
+        if (d.kind == kind && d.text == text && d.min.x >= view.min.x && d.max.x <= view.max.x &&
+            d.min.y >= view.min.y && d.max.y <= view.max.y)
             return &d;
     return nullptr;
 }
@@ -72,35 +75,38 @@ TEST(GridWide, EveryColumnIsReachedByScrolling) {
         App app = wide_app(n, 2);
         driver.frames(app, 2);
         Grid grid = grid_of(driver);
-        ASSERT_NE(grid.table, nullptr) << n;
+        ASSERT_TRUE(grid.found()) << n;
         // The toolkit's table holds only what the view needs.
-        EXPECT_LT(grid.table->ColumnsCount, 40) << n;
-        EXPECT_NE(in_view(grid, "header", "c0"), nullptr) << n;
-        EXPECT_NE(in_view(grid, "cell", "v0"), nullptr) << n;
+        EXPECT_LT(grid.scroll->column_count, 40) << n;
+        EXPECT_NE(in_view(grid, trace::kind::header, "c0"), nullptr) << n;
+        EXPECT_NE(in_view(grid, trace::kind::cell, "v0"), nullptr) << n;
         const std::string last = std::to_string(n - 1);
-        EXPECT_EQ(in_view(grid, "header", grid_test::joined("c", last)), nullptr) << n;
+        EXPECT_EQ(in_view(grid, trace::kind::header, grid_test::joined("c", last)), nullptr) << n;
 
         // The scroll range spans every column at its width; the last has no gap after it.
         double total = row_number_column_width;
         for (float w : app.column_widths) total += grid_column_gap + std::floor(w);
-        EXPECT_NEAR(grid.table->InnerWindow->ContentSize.x, total, 1.0) << n;
+        EXPECT_NEAR(grid.scroll->content_size.x, total, 1.0) << n;
 
         wheel_sideways(driver, app, -1e7f);
         grid = grid_of(driver);
-        EXPECT_EQ(grid.table->InnerWindow->Scroll.x, grid.table->InnerWindow->ScrollMax.x) << n;
-        const trace::Drawn* header = in_view(grid, "header", grid_test::joined("c", last));
-        const trace::Drawn* cell = in_view(grid, "cell", grid_test::joined("v", last));
+        ASSERT_TRUE(grid.found()) << n;
+        EXPECT_EQ(grid.scroll->scroll.x, grid.scroll->scroll_max.x) << n;
+        const trace::Drawn* header =
+            in_view(grid, trace::kind::header, grid_test::joined("c", last));
+        const trace::Drawn* cell = in_view(grid, trace::kind::cell, grid_test::joined("v", last));
         ASSERT_NE(header, nullptr) << n;
         ASSERT_NE(cell, nullptr) << n;
         // Header and body stand in one column, and the last column ends the table.
         EXPECT_FLOAT_EQ(header->min.x, cell->min.x) << n;
-        EXPECT_EQ(in_view(grid, "header", "c0"), nullptr) << n;
+        EXPECT_EQ(in_view(grid, trace::kind::header, "c0"), nullptr) << n;
 
         // Back at the left end the first column shows again.
         wheel_sideways(driver, app, 1e7f);
         grid = grid_of(driver);
-        EXPECT_EQ(grid.table->InnerWindow->Scroll.x, 0.0f) << n;
-        EXPECT_NE(in_view(grid, "header", "c0"), nullptr) << n;
+        ASSERT_TRUE(grid.found()) << n;
+        EXPECT_EQ(grid.scroll->scroll.x, 0.0f) << n;
+        EXPECT_NE(in_view(grid, trace::kind::header, "c0"), nullptr) << n;
     }
 }
 
@@ -112,18 +118,18 @@ TEST(GridWide, AMiddleColumnStandsWhereItsWidthsPutIt) {
     const std::size_t target = 20000;
     double left = row_number_column_width + grid_column_gap;
     for (std::size_t i = 0; i < target; ++i) left += std::floor(app.column_widths[i]) + 6.0;
-    Grid grid = grid_of(driver);
     ImGui::SetCurrentContext(driver.context());
-    ImGui::SetScrollX(grid.table->InnerWindow, static_cast<float>(left));
+    toolkit::scroll_last_table_x(static_cast<float>(left));
     driver.frames(app, 2);
-    grid = grid_of(driver);
-    const trace::Drawn* header = in_view(grid, "header", "c20000");
+    const Grid grid = grid_of(driver);
+    ASSERT_TRUE(grid.found());
+    const trace::Drawn* header = in_view(grid, trace::kind::header, "c20000");
     ASSERT_NE(header, nullptr);
     // The label stands 8 points into its cell.
-    const float view_left = grid.table->InnerWindow->Pos.x;
+    const float view_left = grid.scroll->pos.x;
     EXPECT_NEAR(header->min.x - view_left, 8.0f, 1.0f);
-    EXPECT_NE(in_view(grid, "header", "c20001"), nullptr);
-    EXPECT_EQ(in_view(grid, "header", "c19999"), nullptr);
+    EXPECT_NE(in_view(grid, trace::kind::header, "c20001"), nullptr);
+    EXPECT_EQ(in_view(grid, trace::kind::header, "c19999"), nullptr);
 }
 
 TEST(GridWide, ADragFarRightChangesItsOwnColumn) {
@@ -134,10 +140,10 @@ TEST(GridWide, ADragFarRightChangesItsOwnColumn) {
     const std::vector<float> before = app.column_widths;
     // The divider right of the second-last column's header cell.
     const std::string label = grid_test::joined("c", std::to_string(40000 - 2));
-    const trace::Drawn* header = trace::find("header", label);
+    const trace::Drawn* header = trace::find(trace::kind::header, label);
     ASSERT_NE(header, nullptr);
     const std::size_t col = 40000 - 2;
-    std::vector<trace::Drawn> fills = drawn("header_fill");
+    std::vector<trace::Drawn> fills = drawn(trace::kind::header_fill);
     const trace::Drawn* cell = nullptr;
     for (const trace::Drawn& f : fills)
         if (f.min.x < header->min.x && f.max.x > header->min.x) cell = &f;
@@ -169,32 +175,33 @@ TEST(GridWide, TheVerticalScrollBarStaysAtTheFramesRightEdge) {
     for (float notches : {0.0f, -1e7f, 1e7f}) {
         if (notches != 0.0f) wheel_sideways(driver, app, notches);
         const Grid grid = grid_of(driver);
-        ImGuiWindow* body = grid.table->InnerWindow;
-        ASSERT_TRUE(body->ScrollbarY) << notches;
-        ASSERT_TRUE(body->ScrollbarX) << notches;
-        EXPECT_EQ(body->Scroll.x, notches < 0 ? body->ScrollMax.x : 0.0f) << notches;
-        const ImRect bar = ImGui::GetWindowScrollbarRect(body, ImGuiAxis_Y);
-        const float frame_right = grid.frame->Rect().Max.x;
-        EXPECT_LE(bar.Max.x, frame_right) << notches;
-        EXPECT_GE(bar.Max.x, frame_right - 6.0f) << notches;
+        ASSERT_TRUE(grid.found()) << notches;
+        const toolkit::TableScroll& body = *grid.scroll;
+        ASSERT_TRUE(body.bar_y) << notches;
+        ASSERT_TRUE(body.bar_x) << notches;
+        EXPECT_EQ(body.scroll.x, notches < 0 ? body.scroll_max.x : 0.0f) << notches;
+        const float frame_right = grid.frame->max.x;
+        EXPECT_LE(body.bar_y_max.x, frame_right) << notches;
+        EXPECT_GE(body.bar_y_max.x, frame_right - 6.0f) << notches;
         // Its grab is drawn there.
         const ImU32 grab = ImGui::GetColorU32(ImGuiCol_ScrollbarGrab);
         bool drawn_there = false;
-        for (const ImDrawVert& v : body->DrawList->VtxBuffer)
-            if (v.col == grab && v.pos.x > bar.Min.x && v.pos.x <= bar.Max.x) drawn_there = true;
+        for (const ImDrawVert& v : body.draw->VtxBuffer)
+            if (v.col == grab && v.pos.x > body.bar_y_min.x && v.pos.x <= body.bar_y_max.x)
+                drawn_there = true;
         EXPECT_TRUE(drawn_there) << notches;
     }
 }
 
 // Whether `p` lies inside the frame's outline: a rectangle with corners of radius 10 whose
 // 1-point line lies inside it.
-bool inside_outline(const ImRect& frame, ImVec2 p) {
+bool inside_outline(const trace::Drawn& frame, ImVec2 p) {
     const float r = 10.0f, line = 1.0f;
-    if (p.x < frame.Min.x + line || p.x > frame.Max.x - line || p.y < frame.Min.y + line ||
-        p.y > frame.Max.y - line)
+    if (p.x < frame.min.x + line || p.x > frame.max.x - line || p.y < frame.min.y + line ||
+        p.y > frame.max.y - line)
         return false;
-    const float cx = std::clamp(p.x, frame.Min.x + r, frame.Max.x - r);
-    const float cy = std::clamp(p.y, frame.Min.y + r, frame.Max.y - r);
+    const float cx = std::clamp(p.x, frame.min.x + r, frame.max.x - r);
+    const float cy = std::clamp(p.y, frame.min.y + r, frame.max.y - r);
     return std::hypot(p.x - cx, p.y - cy) <= r - line;
 }
 
@@ -203,16 +210,17 @@ TEST(GridWide, TheContentStaysInsideTheRoundedOutline) {
     App app = wide_app(60, 200);
     driver.frames(app, 2);
     const Grid grid = grid_of(driver);
-    const ImRect frame = grid.frame->Rect();
+    ASSERT_TRUE(grid.found());
+    const trace::Drawn& frame = *grid.frame;
     // The table with its scroll bars, and the header's square corner.
-    const ImRect table = grid.table->OuterRect;
+    const trace::Drawn& table = *grid.table;
     for (ImVec2 corner :
-         {table.Min, table.Max, ImVec2(table.Min.x, table.Max.y), ImVec2(table.Max.x, table.Min.y)})
+         {table.min, table.max, ImVec2(table.min.x, table.max.y), ImVec2(table.max.x, table.min.y)})
         EXPECT_TRUE(inside_outline(frame, corner)) << corner.x << "," << corner.y;
-    const std::vector<trace::Drawn> header = drawn("header_fill");
+    const std::vector<trace::Drawn> header = drawn(trace::kind::header_fill);
     ASSERT_FALSE(header.empty());
     EXPECT_TRUE(inside_outline(frame, header.front().min));
-    EXPECT_LE(header.front().min.x - frame.Min.x, 5.0f);  // no more margin than it needs
+    EXPECT_LE(header.front().min.x - frame.min.x, 5.0f);  // no more margin than it needs
 }
 
 }  // namespace

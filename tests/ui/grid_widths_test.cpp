@@ -161,18 +161,18 @@ TEST(GridWidths, RowAndHeaderHeightsInRealFrames) {
         App app = test::app_with_table({"a"}, grid_test::numbered_rows(20));
         app.font_size = c.size;
         driver.frames(app, 3);
-        const auto numbers = grid_test::drawn("rownum");
+        const auto numbers = grid_test::drawn(trace::kind::rownum);
         ASSERT_GE(numbers.size(), 3u);
         EXPECT_EQ(numbers[0].text, "2");
         EXPECT_FLOAT_EQ(grid_test::centre_y(numbers[1]) - grid_test::centre_y(numbers[0]), c.row);
         EXPECT_FLOAT_EQ(grid_test::centre_y(numbers[2]) - grid_test::centre_y(numbers[1]), c.row);
-        const trace::Drawn* hash = trace::find("header", "#");
+        const trace::Drawn* hash = trace::find(trace::kind::header, "#");
         ASSERT_NE(hash, nullptr);
         // header centre = top + H/2; first row centre = top + H + R/2.
         EXPECT_FLOAT_EQ(2 * (grid_test::centre_y(numbers[0]) - grid_test::centre_y(*hash)) - c.row,
                         c.header);
         // The cells follow the base size.
-        EXPECT_EQ(grid_test::drawn("cell").front().size, c.size);
+        EXPECT_EQ(grid_test::drawn(trace::kind::cell).front().size, c.size);
     }
 }
 

@@ -93,7 +93,7 @@ TEST(StartupFile, EmptyOrMissingPathShowsTheWelcomeViewThenTheFailureBox) {
         finish_load(driver, app);
         // The box waits for the next frame, so the window stands drawn behind it.
         EXPECT_TRUE(fake::state().boxes.empty());
-        EXPECT_NE(trace::find("label", "日本EC向けの軽量CSV編集ツール"), nullptr);
+        EXPECT_NE(trace::find(trace::kind::label, "日本EC向けの軽量CSV編集ツール"), nullptr);
         EXPECT_EQ(app.repaint_after, 0.0);
         const int drawn = fake::state().frames_ended;
         for (int i = 0; i < 3 && fake::state().boxes.empty(); ++i) driver.frame(app);

@@ -583,7 +583,7 @@ TEST(RowOpsByClick, TypedTextSurvivesTheRowButtonsAndUndoesInTwoSteps) {
             const std::string typed = c.type(slot, "XY");
             ASSERT_NE(typed.find("XY"), std::string::npos) << what;
             fake::state().box_answers.push_back(platform::BoxAnswer::Yes);
-            test::click_item(c.driver, c.app, "button", label);
+            test::click_item(c.driver, c.app, trace::kind::button, label);
             EXPECT_NE(c.app.rows.size(), 4u) << what;
             EXPECT_FALSE(c.app.inline_edit || c.app.editor_edit) << what;
             ASSERT_NE(row_named(c.app, "r2c0"), nullptr) << what;
@@ -602,10 +602,10 @@ TEST(RowOpsByClick, TypedTextSurvivesApplyingTheColumns) {
         fake::reset();
         Clicking c;
         const std::string typed = c.type(slot, "XY");
-        test::click_item(c.driver, c.app, "button", "表示列設定");
+        test::click_item(c.driver, c.app, trace::kind::button, "表示列設定");
         ASSERT_TRUE(c.app.show_columns_dialog) << name_of(slot);
         c.app.column_checks = {true, false, true};
-        test::click_item(c.driver, c.app, "button", "適用");
+        test::click_item(c.driver, c.app, trace::kind::button, "適用");
         EXPECT_EQ(c.app.column_order, (std::vector<std::size_t>{0, 2})) << name_of(slot);
         EXPECT_FALSE(c.app.inline_edit || c.app.editor_edit) << name_of(slot);
         EXPECT_EQ(c.app.rows[2][1], typed) << name_of(slot);

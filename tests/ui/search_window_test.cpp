@@ -1,7 +1,6 @@
 // The search window through real frames: opening, typing, stepping with Enter and the
 // buttons, closing, and the query field keeping the keyboard focus.
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/palette.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -40,7 +40,7 @@ struct SearchFixture : ::testing::Test {
         d.click(app, centre(target));
         d.frame(app);
     }
-    void click_button(const char* label) { click(trace::find("button", label)); }
+    void click_button(const char* label) { click(trace::find(trace::kind::button, label)); }
 
     void open_from_toolbar() {
         click_button("🔍  検索");
@@ -60,20 +60,18 @@ struct SearchFixture : ::testing::Test {
     }
     std::string hit_line() const {
         for (const char* t : {"0 件", "3 件", "1 件"})
-            if (trace::find("label", t)) return t;
+            if (trace::find(trace::kind::label, t)) return t;
         for (const trace::Drawn& dr : trace::frame)
-            if (dr.kind == "label" && dr.text.rfind("検索結果：", 0) == 0) return dr.text;
+            if (dr.kind == trace::kind::label && dr.text.rfind("検索結果：", 0) == 0)
+                return dr.text;
         return "";
     }
-    const trace::Drawn* field() const { return trace::find("field", app.search_query); }
-    bool field_has_focus() const {
-        const ImGuiContext& g = *ImGui::GetCurrentContext();
-        return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId && g.ActiveIdWindow &&
-               std::string(g.ActiveIdWindow->Name).find("###search_window") != std::string::npos;
-    }
+    const trace::Drawn* field() const { return trace::find(trace::kind::field, app.search_query); }
+    bool field_has_focus() const { return toolkit::text_input_active_in("###search_window"); }
     bool hit_outlined() const {
         for (const trace::Drawn& dr : trace::frame)
-            if (dr.kind == "outline" && dr.color == palette::search_hit_orange) return true;
+            if (dr.kind == trace::kind::outline && dr.color == palette::search_hit_orange)
+                return true;
         return false;
     }
 };
@@ -81,12 +79,12 @@ struct SearchFixture : ::testing::Test {
 TEST_F(SearchFixture, OpensEmptyAndFocusedWithInertSteps) {
     app.search_query = "left over";
     open_from_toolbar();
-    ASSERT_NE(trace::find("window", "行を検索"), nullptr);
+    ASSERT_NE(trace::find(trace::kind::window, "行を検索"), nullptr);
     ASSERT_NE(field(), nullptr);
     EXPECT_EQ(app.search_query, "");
     EXPECT_TRUE(field_has_focus());
     EXPECT_EQ(hit_line(), "0 件");
-    EXPECT_NE(trace::find("label", "検索するテキストを入力してください："), nullptr);
+    EXPECT_NE(trace::find(trace::kind::label, "検索するテキストを入力してください："), nullptr);
 
     tap(ImGuiKey_Enter);
     click_button("次へ");
@@ -97,15 +95,15 @@ TEST_F(SearchFixture, OpensEmptyAndFocusedWithInertSteps) {
 
     // Left to right: "前へ", "次へ", "閉じる", 8 apart, the last flush with the field's
     // right edge; the contents are 440 wide and start 12 / 8 from the window's corner.
-    const trace::Drawn* prev = trace::find("button", "前へ");
-    const trace::Drawn* next = trace::find("button", "次へ");
-    const trace::Drawn* close = trace::find("button", "閉じる");
+    const trace::Drawn* prev = trace::find(trace::kind::button, "前へ");
+    const trace::Drawn* next = trace::find(trace::kind::button, "次へ");
+    const trace::Drawn* close = trace::find(trace::kind::button, "閉じる");
     ASSERT_TRUE(prev && next && close);
     EXPECT_FLOAT_EQ(next->min.x - prev->max.x, 8);
     EXPECT_FLOAT_EQ(close->min.x - next->max.x, 8);
     EXPECT_FLOAT_EQ(close->max.x, field()->max.x);
     EXPECT_FLOAT_EQ(field()->max.x - field()->min.x, 440);
-    const trace::Drawn* window = trace::find("window", "行を検索");
+    const trace::Drawn* window = trace::find(trace::kind::window, "行を検索");
     EXPECT_FLOAT_EQ(window->min.x, 12);
     EXPECT_FLOAT_EQ(window->min.y, 8);
 }
@@ -153,19 +151,18 @@ TEST_F(SearchFixture, ClosingEitherWayForgetsTheHitsButNotTheQuery) {
         tap(ImGuiKey_Enter);
         ASSERT_TRUE(hit_outlined());
         if (by_title_bar) {
-            ImGuiWindow* w = ImGui::FindWindowByName("###search_window");
-            ASSERT_NE(w, nullptr);
+            const std::optional<toolkit::TitleBar> bar = toolkit::title_bar("###search_window");
+            ASSERT_TRUE(bar.has_value());
             const ImGuiStyle& style = ImGui::GetStyle();
-            const ImRect bar = w->TitleBarRect();
-            const float button = w->TitleBarHeight - 2 * style.FramePadding.y;
-            d.click(app, ImVec2(bar.Max.x - style.FramePadding.x - button / 2,
-                                (bar.Min.y + bar.Max.y) / 2));
+            const float button = bar->height - 2 * style.FramePadding.y;
+            d.click(app, ImVec2(bar->max.x - style.FramePadding.x - button / 2,
+                                (bar->min.y + bar->max.y) / 2));
             d.frame(app);
         } else {
             click_button("閉じる");
         }
         EXPECT_FALSE(app.show_search) << by_title_bar;
-        EXPECT_EQ(trace::find("window", "行を検索"), nullptr);
+        EXPECT_EQ(trace::find(trace::kind::window, "行を検索"), nullptr);
         EXPECT_FALSE(hit_outlined());
         EXPECT_FALSE(app.current_hit.has_value());
         EXPECT_TRUE(app.search_hits.empty());
@@ -229,7 +226,7 @@ TEST_F(SearchFixture, TheFieldTakesTheFocusBackFromTheFontSizeField) {
     // Moved off the bands, which it covers where it opens.
     ImGui::SetWindowPos("###search_window", ImVec2(600, 300));
     d.frames(app, 2);
-    const trace::Drawn* size_field = trace::find("field", app.font_size_text);
+    const trace::Drawn* size_field = trace::find(trace::kind::field, app.font_size_text);
     ASSERT_NE(size_field, nullptr);
     d.mouse_move(centre(size_field));
     d.frame(app);
@@ -257,16 +254,11 @@ TEST_F(SearchFixture, AWindowClickedAfterItStaysInFront) {
     d.frames(app, 2);
     click_button("空欄フィルター");
     d.frames(app, 2);
-    const auto display_index = [](const char* name) {
-        const ImGuiContext& g = *ImGui::GetCurrentContext();
-        for (int i = 0; i < g.Windows.Size; ++i)
-            if (std::string(g.Windows[i]->Name) == name) return i;
-        return -1;
-    };
+    const auto display_index = [](const char* name) { return toolkit::window_display_index(name); };
     const char* search = "行を検索###search_window";
     const char* filter = "空欄行フィルター";
-    const trace::Drawn* s = trace::find("window", "行を検索");
-    const trace::Drawn* f = trace::find("window", filter);
+    const trace::Drawn* s = trace::find(trace::kind::window, "行を検索");
+    const trace::Drawn* f = trace::find(trace::kind::window, filter);
     ASSERT_TRUE(s && f);
     ASSERT_TRUE(s->min.x < f->max.x && f->min.x < s->max.x && s->min.y < f->max.y &&
                 f->min.y < s->max.y);  // they overlap
@@ -305,22 +297,23 @@ TEST_F(SearchFixture, SizesFollowTheFontSize) {
         open_from_toolbar();
         ASSERT_NE(field(), nullptr);
         EXPECT_FLOAT_EQ(field()->max.y - field()->min.y, c.field_height);
-        const trace::Drawn* prompt = trace::find("label", "検索するテキストを入力してください：");
+        const trace::Drawn* prompt =
+            trace::find(trace::kind::label, "検索するテキストを入力してください：");
         ASSERT_NE(prompt, nullptr);
         EXPECT_EQ(prompt->size, c.size);
         EXPECT_EQ(prompt->color, palette::text_primary);
-        const trace::Drawn* hits = trace::find("label", "0 件");
+        const trace::Drawn* hits = trace::find(trace::kind::label, "0 件");
         ASSERT_NE(hits, nullptr);
         EXPECT_EQ(hits->size, c.size);
         EXPECT_EQ(hits->color, palette::text_secondary);
-        EXPECT_EQ(trace::find("button", "閉じる")->size, c.size);
+        EXPECT_EQ(trace::find(trace::kind::button, "閉じる")->size, c.size);
         click_button("閉じる");
     }
 }
 
 TEST_F(SearchFixture, AMovedWindowKeepsItsPlace) {
     open_from_toolbar();
-    const trace::Drawn* window = trace::find("window", "行を検索");
+    const trace::Drawn* window = trace::find(trace::kind::window, "行を検索");
     ASSERT_NE(window, nullptr);
     const ImVec2 grab(window->min.x + 40, window->min.y + 8);
     d.mouse_move(grab);
@@ -333,7 +326,7 @@ TEST_F(SearchFixture, AMovedWindowKeepsItsPlace) {
     d.frame(app);
     click_button("閉じる");
     open_from_toolbar();
-    window = trace::find("window", "行を検索");
+    window = trace::find(trace::kind::window, "行を検索");
     ASSERT_NE(window, nullptr);
     EXPECT_FLOAT_EQ(window->min.x, 12 + 200);
     EXPECT_FLOAT_EQ(window->min.y, 8 + 150);

@@ -20,9 +20,9 @@ enum class Input { Minus, Plus, Enter };
 void give(test::FrameDriver& driver, App& app, Input input) {
     switch (input) {
         case Input::Minus:
-            return click_item(driver, app, "button", "\u2212");
+            return click_item(driver, app, trace::kind::button, "\u2212");
         case Input::Plus:
-            return click_item(driver, app, "button", "+");
+            return click_item(driver, app, trace::kind::button, "+");
         case Input::Enter:
             return tap(driver, app, ImGuiKey_Enter);
     }
@@ -83,7 +83,7 @@ TEST(SecondBar, TheFieldCommitsOnEnterAndOnLeaving) {
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     auto retype = [&](const char* text) {
-        click_item(driver, app, "field", app.font_size_text);
+        click_item(driver, app, trace::kind::field, app.font_size_text);
         tap(driver, app, ImGuiKey_End);
         for (std::size_t i = app.font_size_text.size(); i > 0; --i)
             tap(driver, app, ImGuiKey_Backspace);
@@ -107,7 +107,7 @@ TEST(SecondBar, EnterInAnotherWidgetRunsTheCommitCheck) {
     App app = test::app_with_table({"a", "b"}, {{"1", "2"}}, test::TableFile{});
     app.inline_edit = CellEdit{"1", "1", 0, 0, true};
     driver.frames(app, 3);
-    ASSERT_NE(trace::find("editor", "1"), nullptr);
+    ASSERT_NE(trace::find(trace::kind::editor, "1"), nullptr);
     app.font_size_text = "16";
     tap(driver, app, ImGuiKey_Enter);
     EXPECT_FALSE(app.inline_edit.has_value());  // the editor took its Enter too
@@ -150,28 +150,28 @@ TEST(SecondBar, SizesOfTheControls) {
         handle_action(app, Action::ApplyFontSize);
         driver.frames(app, 2);
         for (const char* sign : {"\u2212", "+"}) {
-            const trace::Drawn* b = trace::find("button", sign);
+            const trace::Drawn* b = trace::find(trace::kind::button, sign);
             ASSERT_NE(b, nullptr);
             EXPECT_EQ(b->max.y - b->min.y, c.h) << c.size;
             EXPECT_GE(b->max.x - b->min.x, c.h) << c.size;
             EXPECT_EQ(b->color, palette::text_primary);
         }
-        const trace::Drawn* field = trace::find("field", c.size);
+        const trace::Drawn* field = trace::find(trace::kind::field, c.size);
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->max.y - field->min.y, c.h);
         EXPECT_NEAR(field->max.x - field->min.x, c.w, 1e-3);
-        const trace::Drawn* hint = trace::find("label",
+        const trace::Drawn* hint = trace::find(trace::kind::label,
                                                "Ctrl+Z / Y \u00b7 元に戻す/やり直し    Ctrl+A "
                                                "すべて選択    Ctrl+C / V コピー/貼り付け");
         ASSERT_NE(hint, nullptr);
         EXPECT_EQ(hint->size, c.hint);
         EXPECT_EQ(hint->color, palette::text_secondary);
-        const trace::Drawn* name = trace::find("label", "文字サイズ");
+        const trace::Drawn* name = trace::find(trace::kind::label, "文字サイズ");
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->size, app.font_size);
         // Left to right, all on one centre line.
-        const trace::Drawn* minus = trace::find("button", "\u2212");
-        const trace::Drawn* plus = trace::find("button", "+");
+        const trace::Drawn* minus = trace::find(trace::kind::button, "\u2212");
+        const trace::Drawn* plus = trace::find(trace::kind::button, "+");
         EXPECT_LT(name->max.x, minus->min.x);
         EXPECT_LT(minus->max.x, field->min.x);
         EXPECT_LT(field->max.x, plus->min.x);

@@ -3,7 +3,6 @@
 #include "app/shortcuts.h"
 
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 
 #include <vector>
 
@@ -172,7 +171,7 @@ TEST(Shortcuts, AShortcutRunsBeforeAToolbarClick) {
     test::FrameDriver d;
     App app = rows_app({"1", "2", "3"});
     d.frame(app);
-    const trace::Drawn* del = trace::find("button", "🗑  選択行を削除");
+    const trace::Drawn* del = trace::find(trace::kind::button, "🗑  選択行を削除");
     ASSERT_NE(del, nullptr);
     d.mouse_move(ImVec2((del->min.x + del->max.x) / 2, (del->min.y + del->max.y) / 2));
     d.frame(app);

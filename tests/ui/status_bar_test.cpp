@@ -1,7 +1,6 @@
 // The status bar through real frames: its texts, their sizes and colours, and where they
 // stand in the band.
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 
 #include "app/app.h"
 #include "app/handle_action.h"
@@ -29,7 +28,9 @@ App four_rows() {
 }
 
 // The last label drawn inside the status band.
-const trace::Drawn* band_label(std::string_view text) { return trace::find("label", text); }
+const trace::Drawn* band_label(std::string_view text) {
+    return trace::find(trace::kind::label, text);
+}
 
 TEST(StatusBar, TextsWithoutAndWithADocument) {
     test::FrameDriver d;
@@ -37,7 +38,7 @@ TEST(StatusBar, TextsWithoutAndWithADocument) {
     d.frames(app, 2);
     EXPECT_NE(band_label("ファイルを開いていません"), nullptr);
     EXPECT_NE(band_label("0 行選択中"), nullptr);
-    EXPECT_NE(trace::find("link", maker_site_host()), nullptr);
+    EXPECT_NE(trace::find(trace::kind::link, maker_site_host()), nullptr);
 
     app = four_rows();
     app.selected_rows = {0, 2};
@@ -80,7 +81,7 @@ TEST(StatusBar, SizesAndPlaces) {
         d.frames(app, 2);
         const trace::Drawn* text = band_label("ファイルを開いていません");
         const trace::Drawn* count = band_label("0 行選択中");
-        const trace::Drawn* link = trace::find("link", maker_site_host());
+        const trace::Drawn* link = trace::find(trace::kind::link, maker_site_host());
         ASSERT_TRUE(text && count && link);
         EXPECT_EQ(text->size, size);
         EXPECT_EQ(count->size, size);
@@ -91,12 +92,12 @@ TEST(StatusBar, SizesAndPlaces) {
 
         // The band: 4 above, a row as high as interactive widgets, 4 below, inside the
         // panel's margins of 8 × 2; the row's items share its centre line.
-        ImGuiWindow* band = ImGui::FindWindowByName("##status_panel");
+        const trace::Drawn* band = trace::find(trace::kind::panel, "##status_panel");
         ASSERT_NE(band, nullptr);
         const float row_h = d.appearance().text.interact_min_height;
-        EXPECT_FLOAT_EQ(band->Size.y, 2 + 4 + row_h + 4 + 2);
-        EXPECT_FLOAT_EQ(band->Pos.y + band->Size.y, d.size().y);
-        const float centre = band->Pos.y + 2 + 4 + row_h / 2;
+        EXPECT_FLOAT_EQ(band->max.y - band->min.y, 2 + 4 + row_h + 4 + 2);
+        EXPECT_FLOAT_EQ(band->max.y, d.size().y);
+        const float centre = band->min.y + 2 + 4 + row_h / 2;
         for (const trace::Drawn* item : {text, count, link})
             EXPECT_NEAR((item->min.y + item->max.y) / 2, centre, 0.5f) << item->text;
         EXPECT_FLOAT_EQ(text->min.x, 8 + 8);
@@ -134,22 +135,22 @@ TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
         std::string full = app.status_text;
         if (c.filter) full += suffix + "1 行";
         const trace::Drawn* count = band_label("1 行選択中");
-        const trace::Drawn* link = trace::find("link", maker_site_host());
+        const trace::Drawn* link = trace::find(trace::kind::link, maker_site_host());
         ASSERT_TRUE(count && link) << c.size;
         EXPECT_FLOAT_EQ(link->max.x, c.window.x - 8);
         EXPECT_FLOAT_EQ(link->min.x - count->max.x, 14);
         EXPECT_EQ(band_label(full), nullptr) << c.size;  // not in full
 
-        ImGuiWindow* band = ImGui::FindWindowByName("##status_panel");
+        const trace::Drawn* band = trace::find(trace::kind::panel, "##status_panel");
         ASSERT_NE(band, nullptr);
         // Every grey glyph right of the 8 points before the count is the count's own.
         draw_test::Box right;
-        right.add(ImVec2(count->min.x - 8, band->Pos.y));
-        right.add(band->Pos + band->Size);
+        right.add(ImVec2(count->min.x - 8, band->min.y));
+        right.add(band->max);
         int in_right = 0;
         draw_test::Box left_ink;
-        for (const draw_test::Box& q :
-             draw_test::glyph_quads(*band->DrawList, palette::text_secondary)) {
+        for (const draw_test::Box& q : draw_test::glyph_quads(
+                 *toolkit::window_draw_list("##status_panel"), palette::text_secondary)) {
             if (q.overlaps(right))
                 ++in_right;
             else
@@ -157,7 +158,9 @@ TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
         }
         EXPECT_EQ(in_right, draw_test::inked_characters("1 行選択中")) << c.size;
         EXPECT_EQ(
-            static_cast<int>(draw_test::glyph_quads(*band->DrawList, palette::link_blue).size()),
+            static_cast<int>(draw_test::glyph_quads(*toolkit::window_draw_list("##status_panel"),
+                                                    palette::link_blue)
+                                 .size()),
             draw_test::inked_characters(maker_site_host()))
             << c.size;
         EXPECT_GT(left_ink.max.x, right.min.x - 4 * c.size) << c.size;  // the room is used
@@ -165,13 +168,14 @@ TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
         // The shortened text, then the whole one on hover.
         const trace::Drawn* shown = nullptr;
         for (const trace::Drawn& t : trace::frame)
-            if (t.kind == "label" && t.text.ends_with("…")) shown = &t;
+            if (t.kind == trace::kind::label && t.text.ends_with("…")) shown = &t;
         ASSERT_NE(shown, nullptr) << c.size;
         EXPECT_TRUE(full.starts_with(shown->text.substr(0, shown->text.size() - 3))) << c.size;
         const ImVec2 at((shown->min.x + shown->max.x) / 2, (shown->min.y + shown->max.y) / 2);
         d.mouse_move(at);
-        for (int i = 0; i < 60 && !trace::find("tooltip", full); ++i) d.frame(app, 0.05f);
-        EXPECT_NE(trace::find("tooltip", full), nullptr) << c.size;
+        for (int i = 0; i < 60 && !trace::find(trace::kind::tooltip, full); ++i)
+            d.frame(app, 0.05f);
+        EXPECT_NE(trace::find(trace::kind::tooltip, full), nullptr) << c.size;
     }
 }
 
@@ -179,7 +183,7 @@ TEST(StatusBar, TheLinkOpensTheMakersSite) {
     test::FrameDriver d;
     App app = create_app({"mireldon"}, std::nullopt);
     d.frames(app, 2);
-    const trace::Drawn* link = trace::find("link", maker_site_host());
+    const trace::Drawn* link = trace::find(trace::kind::link, maker_site_host());
     ASSERT_NE(link, nullptr);
     d.click(app, ImVec2((link->min.x + link->max.x) / 2, (link->min.y + link->max.y) / 2));
     EXPECT_EQ(fake::state().opened_urls, std::vector<std::string>{std::string(maker_site_url())});

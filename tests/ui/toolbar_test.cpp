@@ -2,7 +2,6 @@
 #include "ui/toolbar.h"
 
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
 
 #include <string>
 #include <string_view>
@@ -23,7 +22,7 @@ namespace mireldon {
 namespace {
 
 ImVec2 center_of(const char* label) {
-    const trace::Drawn* d = trace::find("button", label);
+    const trace::Drawn* d = trace::find(trace::kind::button, label);
     EXPECT_NE(d, nullptr) << label;
     if (!d) return {};
     return ImVec2((d->min.x + d->max.x) / 2, (d->min.y + d->max.y) / 2);
@@ -141,16 +140,16 @@ TEST(Toolbar, HeightsAndTheHelpTooltip) {
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);
-    const trace::Drawn* open = trace::find("button", "📂  開く");
+    const trace::Drawn* open = trace::find(trace::kind::button, "📂  開く");
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->max.y - open->min.y, 28);
     driver.mouse_move(center_of("ヘルプ"));
-    for (int i = 0; i < 60 && !trace::find("tooltip", "Mireldon について"); ++i)
+    for (int i = 0; i < 60 && !trace::find(trace::kind::tooltip, "Mireldon について"); ++i)
         driver.frame(app, 0.05f);
-    EXPECT_NE(trace::find("tooltip", "Mireldon について"), nullptr);
+    EXPECT_NE(trace::find(trace::kind::tooltip, "Mireldon について"), nullptr);
     // Help keeps 78 points at the right end of a wide window (the row ends 16 before
     // the window's edge).
-    const trace::Drawn* help = trace::find("button", "ヘルプ");
+    const trace::Drawn* help = trace::find(trace::kind::button, "ヘルプ");
     EXPECT_NEAR(help->min.x, 1280 - 16 - 78, 0.5f);
 }
 
@@ -158,8 +157,8 @@ TEST(Toolbar, ANarrowWindowHasNoSpacer) {
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);
-    const trace::Drawn* del = trace::find("button", "🗑  選択行を削除");
-    const trace::Drawn* help = trace::find("button", "ヘルプ");
+    const trace::Drawn* del = trace::find(trace::kind::button, "🗑  選択行を削除");
+    const trace::Drawn* help = trace::find(trace::kind::button, "ヘルプ");
     ASSERT_TRUE(del && help);
     // Less than 78 left after the delete button: in a window where Help fits into the row,
     // and in the smallest window, where it reaches into the band's margin rather than
@@ -168,8 +167,8 @@ TEST(Toolbar, ANarrowWindowHasNoSpacer) {
     for (float width : {del->max.x + 4 + help_w + 20 + 16, 960.0f}) {
         driver.resize(ImVec2(width, 760));
         driver.frames(app, 2);
-        del = trace::find("button", "🗑  選択行を削除");
-        help = trace::find("button", "ヘルプ");
+        del = trace::find(trace::kind::button, "🗑  選択行を削除");
+        help = trace::find(trace::kind::button, "ヘルプ");
         EXPECT_NEAR(help->min.x - del->max.x, 4.0f, 0.5f) << width;
         EXPECT_FLOAT_EQ(help->min.y, del->min.y) << width;  // one row
         EXPECT_LE(help->max.x, width - 8) << width;
@@ -218,21 +217,21 @@ TEST(Toolbar, EveryCommandIsReachableAtTheLargestSizeInTheSmallestWindow) {
         std::vector<Action> seen;
         auto draw = [&] { draw_bands(app, driver.appearance(), seen); };
         for (int i = 0; i < 3; ++i) driver.frame(draw);
-        ImGuiWindow* bar = ImGui::FindWindowByName("##toolbar_panel");
-        ImGuiWindow* second = ImGui::FindWindowByName("##second_bar_panel");
+        const trace::Drawn* bar = trace::find(trace::kind::panel, "##toolbar_panel");
+        const trace::Drawn* second = trace::find(trace::kind::panel, "##second_bar_panel");
         ASSERT_TRUE(bar && second);
-        const trace::Drawn* open = trace::find("button", "📂  開く");
-        const trace::Drawn* help = trace::find("button", "ヘルプ");
+        const trace::Drawn* open = trace::find(trace::kind::button, "📂  開く");
+        const trace::Drawn* help = trace::find(trace::kind::button, "ヘルプ");
         ASSERT_TRUE(open && help);
         EXPECT_GT(help->min.y, open->max.y) << size;  // a second row
-        EXPECT_GE(second->Pos.y, bar->Pos.y + bar->Size.y) << size;
+        EXPECT_GE(second->min.y, bar->max.y) << size;
         for (const Case& c : cases) {
-            const trace::Drawn* b = trace::find("button", c.label);
+            const trace::Drawn* b = trace::find(trace::kind::button, c.label);
             ASSERT_NE(b, nullptr) << c.label;
             EXPECT_GE(b->min.x, 0) << c.label << " at " << size;
             EXPECT_LE(b->max.x, 960) << c.label << " at " << size;
-            EXPECT_GE(b->min.y, bar->Pos.y) << c.label << " at " << size;
-            EXPECT_LE(b->max.y, bar->Pos.y + bar->Size.y) << c.label << " at " << size;
+            EXPECT_GE(b->min.y, bar->min.y) << c.label << " at " << size;
+            EXPECT_LE(b->max.y, bar->max.y) << c.label << " at " << size;
             app.show_columns_dialog = app.show_blank_filter = app.show_search = false;
             seen.clear();
             driver.mouse_move(center_of(c.label));
@@ -260,7 +259,7 @@ TEST(Toolbar, AWideHelpButtonStaysInsideTheWindow) {
     app.font_size_text = "24";
     handle_action(app, Action::ApplyFontSize);
     driver.frames(app, 3);
-    const trace::Drawn* help = trace::find("button", "ヘルプ");
+    const trace::Drawn* help = trace::find(trace::kind::button, "ヘルプ");
     ASSERT_NE(help, nullptr);
     EXPECT_GT(help->max.x - help->min.x, 78);
     EXPECT_NEAR(help->max.x, 1280 - 16, 0.5f);

@@ -8,9 +8,9 @@ namespace mireldon {
 namespace {
 
 // The height inside the central panel's margins, and its top.
-float inner_top() { return trace::find("panel", "##central_panel")->min.y + 8; }
+float inner_top() { return trace::find(trace::kind::panel, "##central_panel")->min.y + 8; }
 float inner_height() {
-    const trace::Drawn* p = trace::find("panel", "##central_panel");
+    const trace::Drawn* p = trace::find(trace::kind::panel, "##central_panel");
     return p->max.y - p->min.y - 16;
 }
 
@@ -21,18 +21,21 @@ TEST(Views, WelcomeViewAtStart) {
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 3);
     struct Item {
-        const char* kind;
+        std::string_view kind;
         const char* text;
         float size;
         ImU32 color;
     };
     const std::vector<Item> items = {
-        {"label", "Mireldon", 32, IM_COL32(28, 28, 30, 255)},
-        {"label", "日本EC向けの軽量CSV編集ツール", 18, IM_COL32(142, 142, 147, 255)},
-        {"label", "Shift-JIS / CP932・0落ち対策・HTMLプレビュー対応", 14, IM_COL32(142, 142, 147, 255)},
-        {"link", "Zorvikの関連ツールを見る", 14, IM_COL32(142, 142, 147, 255)},
-        {"label", "上の「開く」からCSVファイルを選択できます。UTF-8 / UTF-8 BOM / CP932 / Shift-JIS を自動認識します。", 12.5f,
+        {trace::kind::label, "Mireldon", 32, IM_COL32(28, 28, 30, 255)},
+        {trace::kind::label, "日本EC向けの軽量CSV編集ツール", 18, IM_COL32(142, 142, 147, 255)},
+        {trace::kind::label, "Shift-JIS / CP932・0落ち対策・HTMLプレビュー対応", 14,
          IM_COL32(142, 142, 147, 255)},
+        {trace::kind::link, "Zorvikの関連ツールを見る", 14, IM_COL32(142, 142, 147, 255)},
+        {trace::kind::label,
+         "上の「開く」からCSVファイルを選択できます。UTF-8 / UTF-8 BOM / CP932 / Shift-JIS "
+         "を自動認識します。",
+         12.5f, IM_COL32(142, 142, 147, 255)},
     };
     float last_bottom = 0;
     for (const Item& it : items) {
@@ -45,7 +48,8 @@ TEST(Views, WelcomeViewAtStart) {
         last_bottom = d->max.y;
     }
     // The content starts 0.28 of the central area's height down.
-    EXPECT_NEAR(trace::find("label", "Mireldon")->min.y, inner_top() + 0.28f * inner_height(), 1.0f);
+    EXPECT_NEAR(trace::find(trace::kind::label, "Mireldon")->min.y,
+                inner_top() + 0.28f * inner_height(), 1.0f);
     EXPECT_EQ(app.status_text, "ファイルを開いていません");
     EXPECT_EQ(app.font_size, 12.0f);
 }
@@ -54,7 +58,7 @@ TEST(Views, WelcomeAtTheSmallestWindow) {
     test::FrameDriver driver(960, 480);
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 3);
-    const trace::Drawn* d = trace::find("label", "Mireldon");
+    const trace::Drawn* d = trace::find(trace::kind::label, "Mireldon");
     ASSERT_NE(d, nullptr);
     EXPECT_NEAR(center_x(*d), 480.0f, 1.0f);
     EXPECT_NEAR(d->min.y, inner_top() + 0.28f * inner_height(), 1.0f);
@@ -74,15 +78,16 @@ TEST(Views, LoadingViewShowsTheProgressClamped) {
         EXPECT_EQ(app.loading->progress, c.sent);
         const trace::Drawn* bar = nullptr;
         for (const auto& d : trace::frame)
-            if (d.kind == "progress") bar = &d;
+            if (d.kind == trace::kind::progress) bar = &d;
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->text, std::to_string(c.shown));
         EXPECT_EQ(bar->max.x - bar->min.x, 360.0f);
         EXPECT_NEAR((bar->min.x + bar->max.x) / 2, 640.0f, 1.0f);
-        ASSERT_NE(trace::find("label", "読み込み中…"), nullptr);
-        EXPECT_EQ(trace::find("label", "読み込み中…")->size, 18.0f);
-        EXPECT_NEAR(trace::find("label", "読み込み中…")->min.y, inner_top() + 0.4f * inner_height(), 1.0f);
-        EXPECT_EQ(trace::find("label", "Mireldon"), nullptr);
+        ASSERT_NE(trace::find(trace::kind::label, "読み込み中…"), nullptr);
+        EXPECT_EQ(trace::find(trace::kind::label, "読み込み中…")->size, 18.0f);
+        EXPECT_NEAR(trace::find(trace::kind::label, "読み込み中…")->min.y,
+                    inner_top() + 0.4f * inner_height(), 1.0f);
+        EXPECT_EQ(trace::find(trace::kind::label, "Mireldon"), nullptr);
         // Frames keep coming while the load runs.
         ASSERT_TRUE(app.repaint_after.has_value());
         EXPECT_DOUBLE_EQ(*app.repaint_after, 0.050);
@@ -96,24 +101,24 @@ TEST(Toast, ShownCentredCountedDownAndGone) {
     EXPECT_FALSE(app.repaint_after.has_value());  // idle: wait for input
     show_toast(app, "保存しました（エンコード：UTF-8）");
     driver.frame(app, 0.5f);
-    const trace::Drawn* t = trace::find("toast", "保存しました（エンコード：UTF-8）");
+    const trace::Drawn* t = trace::find(trace::kind::toast, "保存しました（エンコード：UTF-8）");
     ASSERT_NE(t, nullptr);
     EXPECT_NEAR(center_x(*t), 640.0f, 0.5f);
     EXPECT_NEAR(t->max.y, 760.0f - 32.0f, 0.01f);
     EXPECT_FLOAT_EQ(app.toast_seconds, 2.0f);
     EXPECT_DOUBLE_EQ(*app.repaint_after, 0.060);
     driver.frame(app, 1.0f);
-    EXPECT_NE(trace::find("toast", "保存しました（エンコード：UTF-8）"), nullptr);
+    EXPECT_NE(trace::find(trace::kind::toast, "保存しました（エンコード：UTF-8）"), nullptr);
     // A second message replaces the first and starts its time afresh.
     show_toast(app, "3 行を読み込みました");
     driver.frame(app, 0.1f);
-    EXPECT_EQ(trace::find("toast", "保存しました（エンコード：UTF-8）"), nullptr);
-    EXPECT_NE(trace::find("toast", "3 行を読み込みました"), nullptr);
+    EXPECT_EQ(trace::find(trace::kind::toast, "保存しました（エンコード：UTF-8）"), nullptr);
+    EXPECT_NE(trace::find(trace::kind::toast, "3 行を読み込みました"), nullptr);
     EXPECT_FLOAT_EQ(app.toast_seconds, 2.4f);
     // A long pause: gone without being drawn again.
     driver.frame(app, 10.0f);
     EXPECT_FALSE(app.toast_text.has_value());
-    EXPECT_EQ(trace::find("toast", "3 行を読み込みました"), nullptr);
+    EXPECT_EQ(trace::find(trace::kind::toast, "3 行を読み込みました"), nullptr);
     EXPECT_FALSE(app.repaint_after.has_value());
 }
 
@@ -124,7 +129,7 @@ TEST(Toast, GoneAfterTwoAndAHalfSecondsOfFrameTime) {
     int drawn = 0;
     for (int i = 0; i < 30; ++i) {
         driver.frame(app, 0.1f);
-        if (trace::find("toast", "x")) ++drawn;
+        if (trace::find(trace::kind::toast, "x")) ++drawn;
     }
     EXPECT_GE(drawn, 24);
     EXPECT_LE(drawn, 25);
@@ -137,7 +142,7 @@ TEST(Toast, LongerThanTheWindowStaysOneCentredLine) {
     std::string text(400, 'W');
     show_toast(app, text);
     driver.frame(app);
-    const trace::Drawn* t = trace::find("toast", text);
+    const trace::Drawn* t = trace::find(trace::kind::toast, text);
     ASSERT_NE(t, nullptr);
     EXPECT_LT(t->min.x, 0.0f);
     EXPECT_GT(t->max.x, 960.0f);

@@ -53,7 +53,7 @@ void about_feature_chips(float chip_size) {
         draw->AddRect(min, max, palette::line_gray, 4.0f, 0, 1.0f);
         ImGui::SetCursorScreenPos(ImVec2(x + margin_x, y + margin_y));
         about_chip_label(chip, chip_size);
-        trace::record("chip", chip, min, max, chip_size, palette::line_gray);
+        trace::record(trace::kind::chip, chip, min, max, chip_size, palette::line_gray);
         line_height = std::max(line_height, box.y);
         right = std::max(right, max.x);
         x = max.x + gap;

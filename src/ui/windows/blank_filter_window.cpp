@@ -1,10 +1,10 @@
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <string>
 
 #include "ui/buttons.h"
 #include "ui/palette.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
 #include "ui/windows/dialog_frame.h"
@@ -30,7 +30,7 @@ void blank_filter_column_list(const Header& header, std::size_t& choice, float s
         const std::string& name = header[i];
         const float width = std::max(text_size(name, size).x, least_entry_width);
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Selectable("##entry", i == choice, ImGuiSelectableFlags_SpanAvailWidth,
+        if (ImGui::Selectable("##entry", i == choice, toolkit::selectable_span_avail_width,
                               ImVec2(width, 0.0f)) &&
             i != choice)
             choice = i;
@@ -38,7 +38,7 @@ void blank_filter_column_list(const Header& header, std::size_t& choice, float s
         // The chosen entry's text in the selection stroke, white on the accent fill.
         const ImU32 color = i == choice ? palette::white : palette::text_primary;
         ImGui::GetWindowDrawList()->AddText(min, color, name.data(), name.data() + name.size());
-        trace::record("entry", name, min, ImGui::GetItemRectMax(), size, color);
+        trace::record(trace::kind::entry, name, min, ImGui::GetItemRectMax(), size, color);
         ImGui::PopID();
     }
 }
@@ -71,17 +71,17 @@ void blank_filter_body(const Appearance& appearance, const Header& header,
     std::size_t working = blank_filter_choice;
     ImGui::PushFont(nullptr, size);
     ImGui::SetNextItemWidth(combo_width);
-    if (begin_combo_box("##blank_filter_column", "", ImGuiComboFlags_CustomPreview)) {
+    if (begin_combo_box("##blank_filter_column", "", toolkit::combo_custom_preview)) {
         blank_filter_column_list(header, working, size);
         ImGui::EndCombo();
     }
     // The shown text is drawn as is; a choice beyond the last column shows nothing.
     const std::string shown = working < header.size() ? header[working] : std::string();
-    trace::record("combo", shown, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
+    trace::record(trace::kind::combo, shown, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), size,
                   palette::text_primary);
-    if (ImGui::BeginComboPreview()) {
+    if (toolkit::begin_combo_preview()) {
         ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
-        ImGui::EndComboPreview();
+        toolkit::end_combo_preview();
     }
     ImGui::PopFont();
     blank_filter_choice = working;

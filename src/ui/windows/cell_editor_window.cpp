@@ -1,4 +1,4 @@
-#include <imgui_internal.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <string>
@@ -10,6 +10,7 @@
 #include "ui/buttons.h"
 #include "ui/palette.h"
 #include "ui/text_field.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
 #include "ui/windows/dialogs.h"
@@ -106,7 +107,7 @@ void editor_note_label(const Appearance& appearance, std::string_view hint, floa
     const ImVec2 text_max = ImGui::GetItemRectMax();
     take_box(pos, ImVec2(width, box_height));
     ImGui::EndGroup();
-    trace::record("label", hint, pos, text_max, s, palette::text_secondary);
+    trace::record(trace::kind::label, hint, pos, text_max, s, palette::text_secondary);
 }
 
 // The field over the edit's text, the available width by `height`; takes the keyboard
@@ -122,7 +123,7 @@ void cell_editor_text_area(const Appearance& appearance, CellEdit& edit, float s
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, field_rounding);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::white);
     // Hovered as in the last frame: the outline is drawn before the field looks at the pointer.
-    const bool hovered = GImGui->HoveredIdPreviousFrame == id;
+    const bool hovered = toolkit::hovered_id_last_frame() == id;
     ImGui::PushStyleColor(ImGuiCol_Border, hovered ? palette::accent_blue : palette::line_gray);
     if (edit.focus_pending) {
         ImGui::SetKeyboardFocusHere();
@@ -131,8 +132,8 @@ void cell_editor_text_area(const Appearance& appearance, CellEdit& edit, float s
     TextFieldState field{&edit.text, false};
     ImGui::InputTextMultiline(text_area_id, edit.text.data(), edit.text.capacity() + 1, size,
                               ImGuiInputTextFlags_CallbackResize, text_field_callback, &field);
-    trace::record("editor_text", edit.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), s,
-                  palette::text_primary);
+    trace::record(trace::kind::editor_text, edit.text, ImGui::GetItemRectMin(),
+                  ImGui::GetItemRectMax(), s, palette::text_primary);
     ImGui::PopStyleColor(2);
     ImGui::PopStyleVar(3);
     ImGui::PopFont();
@@ -197,8 +198,8 @@ void cell_editor_window(App& app, const Appearance& appearance) {
         std::min(button_row_width(app.font_size, html || url) + 2.0f * window_padding,
                  main->Size.x - edge_room_x);
     // Never so low that the hint's lines leave the field less than its room.
-    const ImGuiWindow* shown = ImGui::FindWindowByName(window_title);
-    const float inner = (shown ? shown->Size.x : z.width) - 2.0f * window_padding;
+    const std::optional<ImVec2> shown = toolkit::window_size(window_title);
+    const float inner = (shown ? shown->x : z.width) - 2.0f * window_padding;
     const float hint_box =
         hint_box_height(appearance, hint_for(html, url), app.font_size, inner, z.hint_height);
     const ImVec2 min_size(std::max(least_width, buttons), z.min_height - z.hint_height + hint_box);
@@ -211,7 +212,7 @@ void cell_editor_window(App& app, const Appearance& appearance) {
         ImGui::Begin(window_title, nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove);
     ImGui::PopStyleVar(2);
     if (open) {
-        trace::record("window", "セル内容を編集", ImGui::GetWindowPos(),
+        trace::record(trace::kind::window, "セル内容を編集", ImGui::GetWindowPos(),
                       ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
                              ImGui::GetWindowPos().y + ImGui::GetWindowSize().y));
         ExactSpacing exact(button_gap);  // the parts stand exactly as laid out

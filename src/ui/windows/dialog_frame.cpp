@@ -18,7 +18,7 @@ void dialog_window(const Appearance& appearance, bool& shown, const char* title,
     ImGui::PopFont();
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
-    trace::record("window", title, pos, ImVec2(pos.x + size.x, pos.y + size.y),
+    trace::record(trace::kind::window, title, pos, ImVec2(pos.x + size.x, pos.y + size.y),
                   appearance.text.heading);
     body();
     ImGui::End();

@@ -1,14 +1,15 @@
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <cfloat>
 #include <string>
 
 #include "app/search_state.h"
+#include "platform/input_sync.h"
 #include "ui/appearance.h"
 #include "ui/buttons.h"
 #include "ui/palette.h"
 #include "ui/text_field.h"
+#include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
 #include "ui/windows/dialogs.h"
@@ -25,12 +26,10 @@ constexpr const char* query_field_id = "##search_query";
 // focus last. The main window's bands never come to the front and do not count, so a click
 // into the font-size field leaves it so; a click into another window ends it.
 bool window_is_focused() {
-    ImGuiContext& g = *GImGui;
     ImGuiStorage* memory = ImGui::GetStateStorage();
     const ImGuiID key = ImGui::GetID("##focused");
-    const ImGuiWindow* nav = g.NavWindow ? g.NavWindow->RootWindowPopupTree : nullptr;
-    if (nav && !(nav->Flags & (ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_Tooltip)))
-        memory->SetBool(key, nav == ImGui::GetCurrentWindow()->RootWindow);
+    if (const std::optional<bool> here = toolkit::focus_is_in_current_window())
+        memory->SetBool(key, *here);
     return memory->GetBool(key, true);
 }
 
@@ -39,21 +38,20 @@ bool window_is_focused() {
 // press on a button, a scroll bar or a drag, so the field waits for the release (whose click
 // still counts).
 bool should_take_focus(ImGuiID field, bool window_focused) {
-    return window_focused && ImGui::GetActiveID() != field && !ImGui::IsAnyMouseDown();
+    return window_focused && toolkit::active_id() != field && !ImGui::IsAnyMouseDown();
 }
 
 // The query field; true when Enter was pressed in it this frame.
 bool query_field(App& app, const Appearance& appearance, float font_size, float field_height) {
     const ImGuiID id = ImGui::GetID(query_field_id);
-    const bool had_focus = ImGui::GetActiveID() == id;
+    const bool had_focus = toolkit::active_id() == id;
     // First or repeated, any modifiers; several in one frame count once.
-    const bool enter_pressed =
-        ImGui::IsKeyPressed(ImGuiKey_Enter, ImGuiInputFlags_Repeat, ImGuiKeyOwner_Any) ||
-        ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, ImGuiInputFlags_Repeat, ImGuiKeyOwner_Any);
+    const bool enter_pressed = ImGui::IsKeyPressed(ImGuiKey_Enter, true) ||
+                               ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, true);
     if (had_focus && enter_pressed) {
         // Enter steps through the hits; the field keeps its focus and caret.
-        ImGui::SetKeyOwner(ImGuiKey_Enter, id, ImGuiInputFlags_LockThisFrame);
-        ImGui::SetKeyOwner(ImGuiKey_KeypadEnter, id, ImGuiInputFlags_LockThisFrame);
+        platform::lock_key_this_frame(ImGuiKey_Enter, id);
+        platform::lock_key_this_frame(ImGuiKey_KeypadEnter, id);
     }
     ImGui::PushFont(proportional_font(appearance), font_size);
     const float line = ImGui::GetFontSize();
@@ -64,21 +62,21 @@ bool query_field(App& app, const Appearance& appearance, float font_size, float 
     TextFieldState field{&app.search_query, !had_focus};
     // Taking the focus back by request keeps the window where it is among the others; a
     // click on the window still brings it to the front.
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const ImGuiWindowFlags flags = window->Flags;
-    if (GImGui->NavActivateId == id) window->Flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
+    const ImGuiWindowFlags flags = toolkit::current_window_flags();
+    if (toolkit::activated_by_nav(id))
+        toolkit::set_current_window_flags(flags | ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::InputText(query_field_id, app.search_query.data(), app.search_query.capacity() + 1,
                      ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways,
                      text_field_callback, &field);
-    window->Flags = flags;
+    toolkit::set_current_window_flags(flags);
     text_field_outline();
-    trace::record("field", app.search_query, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
-                  font_size, palette::text_primary);
+    trace::record(trace::kind::field, app.search_query, ImGui::GetItemRectMin(),
+                  ImGui::GetItemRectMax(), font_size, palette::text_primary);
     ImGui::PopStyleVar();
     ImGui::PopFont();
     // Asked for in every frame: whatever took the focus gives it back by the next frame.
     if (should_take_focus(id, window_is_focused())) ImGui::SetKeyboardFocusHere(-1);
-    const bool focused = had_focus || ImGui::GetActiveID() == id;
+    const bool focused = had_focus || toolkit::active_id() == id;
     return focused && enter_pressed;
 }
 
@@ -176,7 +174,7 @@ void search_window(App& app, const Appearance& appearance) {
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::PopFont();
     if (shown) {
-        trace::record("window", "行を検索", ImGui::GetWindowPos(),
+        trace::record(trace::kind::window, "行を検索", ImGui::GetWindowPos(),
                       ImGui::GetWindowPos() + ImGui::GetWindowSize());
         search_dialog_body(app, appearance, font_size, field_height);
     }
