@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     std::optional<LoadedDocument> loaded = load_or_report(path);
     if (!loaded) return 1;
-    App app = new_app();
+    App app;
     apply_loaded_document(app, std::move(*loaded));
     std::printf("row_ops_bench: %s (%zu rows) loaded in %.1f s; median of the runs\n\n",
                 path.filename().c_str(), app.rows.size(), seconds_since(start));

@@ -10,13 +10,11 @@ namespace {
 constexpr float toast_shown_seconds = 2.5f;
 }  // namespace
 
-App new_app() { return App{}; }
-
 void note_table_change(App& app) { ++app.table_generation; }
 
 App create_app(const std::vector<std::string>& args, const std::optional<std::string>& env_open,
                void (*report_thread_failure)(std::exception_ptr)) {
-    App app = new_app();
+    App app;
     app.report_thread_failure = report_thread_failure;
     if (args.size() >= 2)
         start_load(app, std::filesystem::path(args[1]));

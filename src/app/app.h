@@ -148,8 +148,6 @@ struct App {
     void (*report_thread_failure)(std::exception_ptr) = nullptr;
 };
 
-App new_app();
-
 // Every command that changes the header, the rows, the column order or the blank-cell
 // filter calls this after the change.
 void note_table_change(App& app);

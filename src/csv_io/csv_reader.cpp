@@ -138,9 +138,10 @@ class StateMaps {
     std::vector<std::array<std::uint16_t, kSteps>> next_;
 };
 
+// Never destroyed: an abandoned load may still be reading when the program ends.
 const StateMaps& state_maps() {
-    static const StateMaps maps;
-    return maps;
+    static const StateMaps* maps = new StateMaps;
+    return *maps;
 }
 
 // The map of text [p, end).

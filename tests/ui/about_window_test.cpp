@@ -19,7 +19,7 @@ const std::vector<std::string> chips = {"Shift-JIS / CP932", "0落ち対策", "H
 struct Fixture {
     test::FrameDriver driver;
     App app;
-    Fixture() : app((fake::reset(), create_app({"mireldon"}, std::nullopt))) {}
+    Fixture() : app(create_app({"mireldon"}, std::nullopt)) {}
     void open_at(const char* size) {
         app.font_size_text = size;
         handle_action(app, Action::ApplyFontSize);

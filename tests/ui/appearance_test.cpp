@@ -46,7 +46,6 @@ TEST(Fonts, RegistrationOrderAndNames) {
 }
 
 TEST(Fonts, FirstReadableCandidateIsTheOnlyPrimaryAndUnreadableFilesAreSkipped) {
-    fake::reset();
     auto real = fake::system_cjk_fonts();
     ASSERT_FALSE(real.empty());
     fake::state().cjk_fonts =
@@ -64,17 +63,15 @@ TEST(Fonts, FirstReadableCandidateIsTheOnlyPrimaryAndUnreadableFilesAreSkipped) 
 }
 
 TEST(Fonts, NoFontAtAllStillStarts) {
-    fake::reset();
     fake::state().cjk_fonts = std::vector<platform::FontFile>{{"/nonexistent/a.ttc", 0}};
     fake::state().fallback_fonts = std::vector<platform::FontFile>{};
     test::FrameDriver driver;
-    App app = new_app();
+    App app;
     driver.frames(app, 2);
     EXPECT_NE(driver.appearance().proportional, nullptr);
 }
 
 TEST(Appearance, TextStylesAndSpacingFollowTheSize) {
-    fake::reset();
     test::FrameDriver driver;
     struct Case {
         float size, small, body, heading, interact;
@@ -136,7 +133,6 @@ float face_advance(const platform::FontFile& file, char32_t c, float em) {
 // A size is the em: a full-width character at size s advances s points, in the primary
 // face and in the fall-back faces alike, as each face's own metrics say.
 TEST(Fonts, ASizeIsTheEmOfEveryFace) {
-    fake::reset();
     const auto cjk = fake::system_cjk_fonts();
     const auto fallbacks = fake::system_fallback_fonts();
     ASSERT_FALSE(cjk.empty());

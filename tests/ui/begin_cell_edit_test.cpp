@@ -9,11 +9,9 @@ namespace mireldon {
 namespace {
 
 App table(const grid_test::Cells& cells, std::vector<std::size_t> order = {0, 1, 2}) {
-    App app = new_app();
-    app.header = {"A", "B", "C"};
-    app.rows = grid_test::rows_of(cells);
+    App app = test::app_with_table({"A", "B", "C"}, cells);
     app.column_order = std::move(order);
-    reset_history(app.history, app.header, app.rows);
+    note_table_change(app);
     return app;
 }
 

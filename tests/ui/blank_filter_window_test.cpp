@@ -5,6 +5,7 @@
 #include "dialog_test_util.h"
 #include "draw_data_util.h"
 #include "model/shown_rows.h"
+#include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "ui/palette.h"
 
@@ -21,11 +22,11 @@ struct Fixture {
     test::FrameDriver driver;
     App app;
     explicit Fixture(Header header = {"品番", "商品名", "説明", "価格"})
-        : app((fake::reset(), create_app({"mireldon"}, std::nullopt))) {
-        test::load_table(app, std::move(header),
-                         {{"A1", "りんご", "", "100"},
-                          {"A2", "みかん", "甘い", " \u3000"},
-                          {"A3", "", "", "300"}});
+        : app(test::app_with_table(std::move(header),
+                                   {{"A1", "りんご", "", "100"},
+                                    {"A2", "みかん", "甘い", " \u3000"},
+                                    {"A3", "", "", "300"}},
+                                   test::TableFile{})) {
         // A row shorter than the header: its missing cells count as blank.
         app.rows.push_back(Row::from_cells({"A4", "ぶどう"}));
     }
@@ -159,6 +160,7 @@ TEST(BlankFilterWindow, TheExplanationWrapsAsJapaneseTextIsSet) {
     const std::u32string text =
         U"空欄を確認したい列を選択してください。選択した列が空の行だけを表示します。";
     for (const char* size : {"12", "16", "20", "24"}) {
+        fake::reset();
         Fixture f;
         f.app.font_size_text = size;
         handle_action(f.app, Action::ApplyFontSize);

@@ -13,7 +13,6 @@ namespace mireldon {
 namespace {
 
 TEST(Buttons, SizeAndPaddingTable) {
-    fake::reset();
     test::FrameDriver driver;
     struct Case {
         float size, label, height, padding;
@@ -38,7 +37,6 @@ TEST(Buttons, SizeAndPaddingTable) {
 
 // A plain button takes the padding it is given: the style's own, or a styled button's.
 TEST(Buttons, PlainButtonTakesTheGivenPadding) {
-    fake::reset();
     test::FrameDriver driver;
     Response later_in_row, in_parent, plain_before;
     driver.frame([&] {
@@ -68,7 +66,6 @@ TEST(Buttons, PlainButtonTakesTheGivenPadding) {
 }
 
 TEST(Buttons, KindsLooks) {
-    fake::reset();
     test::FrameDriver driver;
     driver.frame([&] {
         ImGui::Begin("kinds");
@@ -85,7 +82,6 @@ TEST(Buttons, KindsLooks) {
 }
 
 TEST(Buttons, SoftButtonSpansTheWidth) {
-    fake::reset();
     test::FrameDriver driver;
     Response r;
     driver.frame([&] {
@@ -103,7 +99,6 @@ TEST(Buttons, SoftButtonSpansTheWidth) {
 // The face's line is taller than the em that sizes a button: the label's ink must still
 // sit in the middle of the button, whole, at every size.
 TEST(Buttons, LabelInkIsCentredAndWholeAtEverySize) {
-    fake::reset();
     test::FrameDriver driver;
     struct Case {
         const char* label;
@@ -146,7 +141,6 @@ TEST(Buttons, LabelInkIsCentredAndWholeAtEverySize) {
 }
 
 TEST(Buttons, MakerLinkOpensTheSite) {
-    fake::reset();
     test::FrameDriver driver;
     auto draw = [&] {
         ImGui::SetNextWindowPos(ImVec2(0, 0));

@@ -28,9 +28,8 @@ struct Window {
     explicit Window(ImVec2 main = ImVec2(1280, 760), float font_size = 12.0f)
         : driver(main.x, main.y), app(make(font_size)) {}
     App make(float font_size) {
-        fake::reset();
-        App a = grid_test::table_app(driver, {"code", "description"},
-                                     {{"A1", "one\ntwo"}, {"B2", "plain"}});
+        App a =
+            test::app_with_table({"code", "description"}, {{"A1", "one\ntwo"}, {"B2", "plain"}});
         a.font_size = font_size;
         return a;
     }
@@ -99,6 +98,7 @@ TEST(CellEditorWindow, SizesFollowTheMainWindowAndTheFontSize) {
         {{2560, 1440}, 24, {900, 600}}, {{960, 480}, 24, {480, 340}},
     };
     for (const Case& c : cases) {
+        fake::reset();
         Window w(c.main, c.font_size);
         w.open("one\ntwo");
         const ImVec2 size = w.window_size();
@@ -134,6 +134,7 @@ TEST(CellEditorWindow, SizesFollowTheMainWindowAndTheFontSize) {
 
 TEST(CellEditorWindow, ShrinksToItsMinimumAndGrowsNoLargerThanItsDefault) {
     for (float s : {12.0f, 24.0f}) {
+        fake::reset();
         Window w(ImVec2(1280, 760), s);
         w.open("one\ntwo");
         w.drag_corner(ImVec2(-600, -500));
@@ -182,6 +183,7 @@ TEST(CellEditorWindow, CtrlEnterAndEscapeEndTheEditWithoutTheFocus) {
         {"Enter alone does nothing without the focus", {ImGuiKey_Enter}, false, false},
     };
     for (const Case& c : cases) {
+        fake::reset();
         Window w;
         w.open("one\ntwo", false);
         w.app.editor_edit->text = "changed";
@@ -252,6 +254,7 @@ TEST(CellEditorWindow, TheOutlineIsDrawnOverTheField) {
 // the buttons stay whole.
 TEST(CellEditorWindow, TheHintWrapsToTheWindowsWidth) {
     for (float size : {12.0f, 24.0f}) {
+        fake::reset();
         Window w(ImVec2(960, 480), size);
         w.open("<p>商品説明</p>", false);
         const trace::Drawn* win = w.window();
@@ -368,6 +371,7 @@ TEST(CellEditorWindow, ItsButtonsAppendTheirActions) {
         bool committed;
     };
     for (const Case& c : {Case{"保存（Ctrl+Enter）", true}, Case{"キャンセル", false}}) {
+        fake::reset();
         Window w;
         w.open("one\ntwo", false);
         w.app.editor_edit->text = "edited";

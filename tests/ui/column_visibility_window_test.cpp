@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog_test_util.h"
-#include "support/fake_platform.h"
+#include "support/app_builder.h"
 
 namespace mireldon {
 namespace {
@@ -15,9 +15,9 @@ constexpr const char* master = "すべて選択 / すべて解除";
 struct Fixture {
     test::FrameDriver driver;
     App app;
-    Fixture() : app((fake::reset(), create_app({"mireldon"}, std::nullopt))) {
-        test::load_table(app, {"品番", "", "価格", "在庫", "説明"}, {{"A1", "x", "100", "3", "d"}});
-    }
+    Fixture()
+        : app(test::app_with_table({"品番", "", "価格", "在庫", "説明"},
+                                   {{"A1", "x", "100", "3", "d"}}, test::TableFile{})) {}
     // Opens the window from the toolbar, as the user does.
     void open() { click_item(driver, app, trace::kind::button, "表示列設定"); }
     bool checked(const std::string& label) {
@@ -94,12 +94,10 @@ TEST(ColumnWindow, ClosingWithoutApplyingKeepsTheColumns) {
 }
 
 TEST(ColumnWindow, ManyColumnsScrollInsideTheWindow) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = create_app({"mireldon"}, std::nullopt);
     Header header;
     for (int i = 0; i < 400; ++i) header.push_back("c" + std::to_string(i));
-    test::load_table(app, header, {});
+    App app = test::app_with_table(header, {}, test::TableFile{});
     click_item(driver, app, trace::kind::button, "表示列設定");
     const trace::Drawn* w = trace::find(trace::kind::window, title);
     ASSERT_NE(w, nullptr);

@@ -73,7 +73,6 @@ TEST(CrashBox, NamesTheFailureAndTheLog) {
 }
 
 TEST(CrashHandler, ThreadFailureShowsTheErrorBoxWithPlaceAndMessage) {
-    fake::reset();
     std::exception_ptr failure;
     try {
         invariant_failure("row index out of range");
@@ -168,7 +167,6 @@ TEST(CrashHandlerDeathTest, EscapingExceptionLogsItsThrowSite) {
     int line = 0;
     EXPECT_DEATH(
         {
-            fake::reset();
             install_crash_handler();
             // Nothing catches it: a noexcept frame ends the search for a handler.
             [&]() noexcept { call_through([&] { throw_own(line, marker); }); }();

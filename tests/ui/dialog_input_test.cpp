@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "app/app.h"
-#include "app/document.h"
 #include "app/load.h"
+#include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/trace.h"
@@ -23,12 +23,7 @@ ImVec2 centre_of(const char* label) {
 }
 
 App app_with_a_table(test::FrameDriver& driver) {
-    App app = create_app({"mireldon"}, std::nullopt);
-    LoadedDocument doc;
-    doc.path = "/data/a.csv";
-    doc.encoding = FileEncoding::Utf8;
-    doc.header = {"a"};
-    apply_loaded_document(app, std::move(doc));
+    App app = test::app_with_table({"a"}, {}, test::TableFile{"/data/a.csv"});
     driver.frames(app, 2);
     return app;
 }
@@ -37,7 +32,6 @@ App app_with_a_table(test::FrameDriver& driver) {
 // Afterwards the button is up for the toolkit, the press does not become a click,
 // and the next click, on "🔍  検索", is not lost.
 TEST(DialogInput, AButtonLetGoDuringABoxIsUpAfterIt) {
-    fake::reset();
     test::FrameDriver driver;
     App app = app_with_a_table(driver);
     const ImVec2 help = centre_of("ヘルプ"), search = centre_of("🔍  検索");
@@ -71,7 +65,6 @@ TEST(DialogInput, AButtonLetGoDuringABoxIsUpAfterIt) {
 // Two clicks on "📂  開く" reach the toolkit in one go: the first opens the dialog,
 // and the second, queued before the dialog, does not open it a second time.
 TEST(DialogInput, AClickQueuedBeforeADialogDoesNotOpenItAgain) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/document.h"
 #include "support/frame_driver.h"
 #include "ui/toolkit_ext.h"
 #include "ui/trace.h"
@@ -86,16 +85,6 @@ inline void expect_anchored_at_centre(FrameDriver& driver, App& app, const char*
     driver.resize(ImVec2(1000, 600));
     driver.frames(app, 2);
     expect_centre(ImVec2(500, 300));
-}
-
-inline void load_table(App& app, Header header, const std::vector<std::vector<std::string>>& rows) {
-    LoadedDocument doc;
-    doc.path = "/data/items.csv";
-    doc.header = std::move(header);
-    for (const auto& r : rows)
-        doc.rows.push_back(
-            Row::from_cells(std::span<const std::string>(r)).resized(doc.header.size()));
-    apply_loaded_document(app, std::move(doc));
 }
 
 }  // namespace mireldon::test

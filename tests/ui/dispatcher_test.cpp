@@ -7,20 +7,17 @@
 #include "app/document.h"
 #include "app/font_size_text.h"
 #include "app/handle_action.h"
+#include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 
 namespace mireldon {
 namespace {
 
-App app_with_rows(std::vector<std::vector<std::string>> rows, Header header = {"a", "b", "c", "d"}) {
-    App app = new_app();
-    LoadedDocument doc;
-    doc.path = "/data/items.csv";
-    doc.header = std::move(header);
-    for (auto& r : rows) doc.rows.push_back(Row::from_cells(std::span<const std::string>(r)).resized(doc.header.size()));
-    apply_loaded_document(app, std::move(doc));
-    return app;
+// A read file's table whose rows are as wide as the header.
+App app_with_rows(test::Cells rows, Header header = {"a", "b", "c", "d"}) {
+    for (auto& r : rows) r.resize(header.size());
+    return test::app_with_table(std::move(header), rows, test::TableFile{});
 }
 
 TEST(FontSizeText, ParsesAsAFloatParserDoes) {
@@ -45,7 +42,6 @@ TEST(FontSizeText, ParsesAsAFloatParserDoes) {
 }
 
 TEST(Dispatcher, ApplyFontSize) {
-    fake::reset();
     test::FrameDriver driver;
     struct Case {
         const char* text;
@@ -59,7 +55,7 @@ TEST(Dispatcher, ApplyFontSize) {
         {"", 14.0f, "14"}, {"1e1", 12.0f, "12"},
     };
     for (const Case& c : cases) {
-        App app = new_app();
+        App app;
         app.font_size = 14.0f;
         app.font_size_text = c.text;
         handle_action(app, Action::ApplyFontSize);
@@ -174,8 +170,7 @@ TEST(Dispatcher, SearchSteps) {
 }
 
 TEST(Dispatcher, OpenUsesTheCsvFilterAndACancelledDialogDoesNothing) {
-    fake::reset();
-    App app = new_app();
+    App app;
     handle_action(app, Action::Open);
     ASSERT_EQ(fake::state().dialogs.size(), 1u);
     const auto& d = fake::state().dialogs[0];
@@ -190,7 +185,7 @@ TEST(Dispatcher, OpenUsesTheCsvFilterAndACancelledDialogDoesNothing) {
 }
 
 TEST(Dispatcher, ShowAbout) {
-    App app = new_app();
+    App app;
     handle_action(app, Action::ShowAbout);
     EXPECT_TRUE(app.show_about);
 }

@@ -8,7 +8,7 @@
 #include <deque>
 
 #include "app/app.h"
-#include "app/document.h"
+#include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/app_update.h"
@@ -82,15 +82,8 @@ TEST(FramePacing, DrawsUntilInputIsTakenAndTheFramesStopChanging) {
 // Keys that arrive together, as a fast typist's do, reach the search field in full
 // without any further input: the toolkit hands them out one per frame.
 TEST(FramePacing, ABurstOfKeysIsAppliedWithoutFurtherInput) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = create_app({"mireldon"}, std::nullopt);
-    LoadedDocument doc;
-    doc.path = "/data/items.csv";
-    doc.encoding = FileEncoding::Utf8;
-    doc.header = {"maker"};
-    doc.rows.push_back(Row::from_cells({"KAWASAKI"}));
-    apply_loaded_document(app, std::move(doc));
+    App app = test::app_with_table({"maker"}, {{"KAWASAKI"}}, test::TableFile{});
     driver.frames(app, 2);
     const trace::Drawn* open = trace::find(trace::kind::button, "🔍  検索");
     ASSERT_NE(open, nullptr);
@@ -135,14 +128,8 @@ TEST(FramePacing, AModifierChangeAfterAKeyPressWaitsAFrame) {
 // Ctrl+C typed fast: the press of C and the release of Ctrl come in one batch, and the
 // copy still happens, as the shell hands the batch over.
 TEST(FramePacing, AFastShortcutIsNotLost) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = create_app({"mireldon"}, std::nullopt);
-    LoadedDocument doc;
-    doc.encoding = FileEncoding::Utf8;
-    doc.header = {"a"};
-    doc.rows.push_back(Row::from_cells({"copied"}));
-    apply_loaded_document(app, std::move(doc));
+    App app = test::app_with_table({"a"}, {{"copied"}}, test::TableFile{""});
     app.selected_rows = {0};
     driver.frames(app, 2);
     struct Event {
@@ -174,7 +161,6 @@ TEST(FramePacing, AFastShortcutIsNotLost) {
 // asks for carry the toolkit's hover delay, the tooltip shows, and then the window
 // goes back to waiting for input.
 TEST(HoverFrames, HelpTooltipAppearsWithoutInputAfterTheDelay) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);
@@ -201,7 +187,6 @@ TEST(HoverFrames, HelpTooltipAppearsWithoutInputAfterTheDelay) {
 }
 
 TEST(HoverFrames, AnIdleWindowDrawsOnlyItsSettleFrames) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);

@@ -15,11 +15,9 @@ namespace mireldon {
 namespace {
 
 App table(const grid_test::Cells& cells, std::vector<std::size_t> order) {
-    App app = new_app();
-    app.header = {"A", "B", "C", "D"};
-    app.rows = grid_test::rows_of(cells);
+    App app = test::app_with_table({"A", "B", "C", "D"}, cells);
     app.column_order = std::move(order);
-    reset_history(app.history, app.header, app.rows);
+    note_table_change(app);
     return app;
 }
 

@@ -18,8 +18,7 @@ struct Clicking {
         driver.frames(app, 2);
     }
     App make(const grid_test::Cells& cells) {
-        fake::reset();
-        return grid_test::table_app(driver, {"code", "name"}, cells);
+        return test::app_with_table({"code", "name"}, cells);
     }
     static grid_test::Cells six_rows() {
         grid_test::Cells cells;
@@ -148,6 +147,7 @@ TEST(GridClicks, AShiftRangeSkipsTheRowsTheFilterHides) {
     const grid_test::Cells cells = {{"a0", ""},  {"a1", "x"}, {"a2", " "},
                                     {"a3", "y"}, {"a4", ""},  {"a5", ""}};
     for (bool ctrl : {false, true}) {
+        fake::reset();
         Clicking c(cells);
         c.app.blank_filter = 1;
         c.driver.frames(c.app, 2);
@@ -215,6 +215,7 @@ TEST(GridClicks, RowNumberClicksOnlySelect) {
 
 TEST(GridClicks, ADragChangesNothing) {
     for (int button : {0, 1}) {
+        fake::reset();
         Clicking c;
         c.select({1}, 1);
         const ImVec2 from = c.cell("a1"), to = c.cell("b4");

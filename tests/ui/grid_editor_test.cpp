@@ -17,8 +17,7 @@ struct Editing {
 
     Editing() : app(make()) {}
     App make() {
-        fake::reset();
-        return grid_test::table_app(driver, {"code", "name"},
+        return test::app_with_table({"code", "name"},
                                     grid_test::Cells{{"A1", "apple"}, {"B2", "banana"}});
     }
     // Opens the in-grid editor on a cell as a click would, and lets it take the focus.
@@ -73,6 +72,7 @@ TEST(InGridEditor, KeysEndTheEdit) {
         {"Escape wins also when it comes first", {ImGuiKey_Escape, ImGuiKey_Enter}, false},
     };
     for (const Case& c : cases) {
+        fake::reset();
         Editing e;
         e.open(0, 1);
         e.driver.chars("pie");
@@ -140,9 +140,8 @@ TEST(InGridEditor, AnUnchangedEditEndsWithoutASnapshot) {
 }
 
 TEST(InGridEditor, TheTextSurvivesScrollingAwayAndBack) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = grid_test::table_app(driver, {"a"}, grid_test::numbered_rows(400));
+    App app = test::app_with_table({"a"}, grid_test::numbered_rows(400));
     app.inline_edit = CellEdit{"r3", "r3", 3, 0, true};
     driver.frames(app, 3);
     driver.chars("xyz");

@@ -13,9 +13,8 @@ namespace {
 // A frame whose only work is to read the facts.
 struct Pointer {
     test::FrameDriver driver;
-    App app = new_app();
+    App app;
 
-    Pointer() { fake::reset(); }
     GridPointerInput frame(float dt = 1.0f / 60.0f, bool ctrl = false, bool shift = false) {
         GridPointerInput in;
         driver.frame([&] { in = grid_pointer_input(app, ctrl, shift); }, dt);
@@ -68,6 +67,7 @@ TEST(GridPointer, TheSecondPressMayLieWithinTheClickDistance) {
         bool double_clicked;
     };
     for (const Case& c : {Case{0, true}, Case{8, true}, Case{9.5f, true}, Case{11, false}}) {
+        fake::reset();
         Pointer p;
         p.move(at);
         p.button(0, true);
@@ -106,6 +106,7 @@ TEST(GridPointer, DragsAreDecidedByDistanceOrDuration) {
         {"a long press", 0.0f, 1.0f, true},
     };
     for (const Case& c : cases) {
+        fake::reset();
         Pointer p;
         p.move(at);
         p.button(0, true);
@@ -153,6 +154,7 @@ TEST(GridPointer, BlankWhileADialogOrTheEditorWindowIsOpen) {
         {"cell editor window", [](App& a) { a.editor_edit = CellEdit{}; }},
     };
     for (const Case& c : cases) {
+        fake::reset();
         Pointer p;
         c.open(p.app);
         p.move(at);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app/cell_edit.h"
-#include "app/document.h"
 #include "app/handle_action.h"
 #include "app/search_state.h"
 #include "base/invariant.h"
@@ -13,15 +12,11 @@ namespace mireldon {
 namespace {
 
 App searchable() {
-    App app = new_app();
-    app.header = {"code", "name"};
-    app.rows = grid_test::rows_of({{"A-1", "Apple pie"},
-                                   {"B-2", "banana"},
-                                   {"C-3", "apple juice"},
-                                   {"D-4", ""},
-                                   {"E-5", "pineapple"}});
-    app.column_order = {0, 1};
-    return app;
+    return test::app_with_table({"code", "name"}, {{"A-1", "Apple pie"},
+                                                   {"B-2", "banana"},
+                                                   {"C-3", "apple juice"},
+                                                   {"D-4", ""},
+                                                   {"E-5", "pineapple"}});
 }
 
 // A search in progress: hits visited, a selection and an anchor.
@@ -120,7 +115,7 @@ TEST(SearchState, HitCountText) {
         {"x", 1, true, 0, "検索結果：1 / 1 件"},
     };
     for (const Case& c : cases) {
-        App app = new_app();
+        App app;
         app.search_query = c.query;
         app.search_hits.assign(c.hits, SearchHit{0, 0});
         app.navigating_hits = c.navigating;
@@ -220,22 +215,17 @@ TEST(SearchState, TypingOnGivesTheFullSearchsHits) {
         {"a row pasted", paste_row, "ab-2  ", false},
         {"extension after the paste", nullptr, "ab-2x", true},
     };
-    fake::reset();
     // Run once as is, and once with the last hits emptied before each step: a step that
     // searches only the last hits then finds nothing, which tells the two ways apart.
     for (const bool probe : {false, true}) {
-        App app = new_app();
-        apply_loaded_document(
-            app, LoadedDocument{"t.csv",
-                                {"code", "name", "note"},
-                                grid_test::rows_of({{"ＡＢＣ-1", "İstanbul ΟΔΟΣ", ""},
-                                                    {"ab-2", "Straße STRASSE", "İSTANBUL"},
-                                                    {"abc-3", "οδοσα", ""},
-                                                    {"ＡＢ-4", "i\u0307stanbul", "ab"},
-                                                    {"xyz", "ΑΣ ẞ", " "},
-                                                    {"ab-5", "", "y"}}),
-                                FileEncoding::Utf8,
-                                false});
+        App app = test::app_with_table({"code", "name", "note"},
+                                       {{"ＡＢＣ-1", "İstanbul ΟΔΟΣ", ""},
+                                        {"ab-2", "Straße STRASSE", "İSTANBUL"},
+                                        {"abc-3", "οδοσα", ""},
+                                        {"ＡＢ-4", "i\u0307stanbul", "ab"},
+                                        {"xyz", "ΑΣ ẞ", " "},
+                                        {"ab-5", "", "y"}},
+                                       test::TableFile{"t.csv"});
         for (const Step& s : steps) {
             if (s.change) s.change(app);
             if (probe) app.search_hits.clear();

@@ -92,10 +92,10 @@ TEST(GridShownRows, RebuiltAfterEveryKindOfChange) {
          }},
         {"the filter on that file", [](App& app) { filter_on(app, 2); }},
     };
-    fake::reset();
-    App app = new_app();
-    apply_loaded_document(
-        app, document({{"a", "", "x"}, {"b", "1"}, {"c", " ", "y"}, {"d", "200"}, {"e"}}));
+    App app =
+        test::app_with_table({"code", "price", "note"},
+                             {{"a", "", "x"}, {"b", "1"}, {"c", " ", "y"}, {"d", "200"}, {"e"}},
+                             test::TableFile{"t.csv"});
     EXPECT_EQ(grid_shown_rows(app), shown_row_indices(app.rows, app.blank_filter));
     for (const Change& c : changes) {
         const std::uint64_t before = app.table_generation;
@@ -112,9 +112,8 @@ TEST(GridShownRows, RebuiltAfterEveryKindOfChange) {
 }
 
 TEST(GridShownRows, CommandsThatChangeNothingKeepTheList) {
-    fake::reset();
-    App app = new_app();
-    apply_loaded_document(app, document({{"a", ""}, {"b", "1"}, {"c", " "}}));
+    App app = test::app_with_table({"code", "price", "note"}, {{"a", ""}, {"b", "1"}, {"c", " "}},
+                                   test::TableFile{"t.csv"});
     app.blank_filter_choice = 1;
     handle_action(app, Action::ApplyBlankFilter);
     const std::uint64_t generation = app.table_generation;

@@ -1,16 +1,15 @@
-// Shared set-up of the grid tests: a table put straight into App, and the drawn items
-// of one kind in the order they were drawn.
+// Shared set-up of the grid tests: tables to show, and the drawn items of one kind in the
+// order they were drawn.
 #pragma once
 #include <stdlib.h>
 
-#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/app.h"
-#include "model/undo.h"
+#include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "support/temp_dir.h"
@@ -18,26 +17,8 @@
 
 namespace mireldon::grid_test {
 
-using Cells = std::vector<std::vector<std::string>>;
-
-inline Rows rows_of(const Cells& cells) {
-    Rows rows;
-    for (const auto& r : cells) rows.push_back(Row::from_cells(std::span<const std::string>(r)));
-    return rows;
-}
-
-// An App showing `header` and `cells` with every column visible and a fresh history.
-inline App table_app(test::FrameDriver&, Header header, const Cells& cells) {
-    App app = create_app({"mireldon"}, std::nullopt);
-    app.header = std::move(header);
-    app.rows = rows_of(cells);
-    app.column_order.resize(app.header.size());
-    std::iota(app.column_order.begin(), app.column_order.end(), std::size_t{0});
-    app.widths_dirty = true;
-    reset_history(app.history, app.header, app.rows);
-    note_table_change(app);
-    return app;
-}
+using test::Cells;
+using test::rows_of;
 
 // `a` followed by `b`. Not `"r" + std::to_string(i)`: GCC 12 warns falsely (-Wrestrict)
 // on that operator+ in optimised builds.

@@ -106,7 +106,6 @@ TEST(FitWithEllipsis, PrefixWidthsChooseAsMeasuringDoes) {
 }
 
 TEST(FitWithEllipsis, PrefixWidthsAreTheToolkitsWidths) {
-    fake::reset();
     test::FrameDriver driver;
     const std::string text = "Ab 0.9 日本語ｶﾀｶﾅ　全角 ↵ \U0001F4C2 \uE000 é…W";
     driver.frame([&] {
@@ -190,7 +189,7 @@ TEST(CellLabel, ShortenedToTheCellWidthLessTwelve) {
         });
         ASSERT_EQ(std::floor(w.zero), w.zero) << "the font's advances are not whole points";
         const LabelCase c = make(w);
-        App app = grid_test::table_app(driver, {"h", "short"}, {{c.text, "x"}, {"y"}});
+        App app = test::app_with_table({"h", "short"}, {{c.text, "x"}, {"y"}});
         app.column_widths = {c.column_width, 100};
         app.widths_dirty = false;
         driver.frames(app, 2);

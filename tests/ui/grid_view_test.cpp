@@ -56,11 +56,9 @@ Body grid_body(float header_height) {
 }
 
 TEST(GridView, RowNumbersFollowTheDataRowUnderTheFilter) {
-    fake::reset();
     test::FrameDriver driver;
-    App app =
-        grid_test::table_app(driver, {"code", "price"},
-                             {{"a", ""}, {"b", "100"}, {"c", "\u3000 \t"}, {"d", "5"}, {"e"}});
+    App app = test::app_with_table(
+        {"code", "price"}, {{"a", ""}, {"b", "100"}, {"c", "\u3000 \t"}, {"d", "5"}, {"e"}});
     driver.frames(app, 2);
     EXPECT_EQ(texts(trace::kind::rownum), (std::vector<std::string>{"2", "3", "4", "5", "6"}));
     app.blank_filter = 1;
@@ -85,9 +83,8 @@ TEST(GridView, RowNumbersFollowTheDataRowUnderTheFilter) {
 }
 
 TEST(GridView, EvenPositionsAreStripedAlsoWhenScrolled) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = grid_test::table_app(driver, {"a"}, grid_test::numbered_rows(500));
+    App app = test::app_with_table({"a"}, grid_test::numbered_rows(500));
     struct Case {
         std::optional<std::size_t> scroll_to;
         std::optional<std::size_t> filter;
@@ -120,9 +117,8 @@ TEST(GridView, EvenPositionsAreStripedAlsoWhenScrolled) {
 }
 
 TEST(GridView, SelectedRowsAreFilledAndWhite) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = grid_test::table_app(driver, {"a", "b"}, {{"x0", "y0"}, {"x1", "y1"}, {"x2", "y2"}});
+    App app = test::app_with_table({"a", "b"}, {{"x0", "y0"}, {"x1", "y1"}, {"x2", "y2"}});
     app.selected_rows = {1};
     driver.frames(app, 2);
     const auto fills = drawn(trace::kind::fill);
@@ -159,9 +155,8 @@ TEST(GridView, SelectedRowsAreFilledAndWhite) {
 }
 
 TEST(GridView, SearchHitAndEditorWindowOutlines) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = grid_test::table_app(driver, {"a", "b"}, {{"x0", "y0"}, {"x1", "y1"}});
+    App app = test::app_with_table({"a", "b"}, {{"x0", "y0"}, {"x1", "y1"}});
     app.column_order = {1, 0};
     app.selected_rows = {0};
     app.current_hit = SearchHit{0, 1};  // visible position 1: data column 0
@@ -184,11 +179,9 @@ TEST(GridView, SearchHitAndEditorWindowOutlines) {
 }
 
 TEST(GridView, HeaderLabelsAreOneLineAndShortened) {
-    fake::reset();
     test::FrameDriver driver;
     const std::string long_header(200, 'W');
-    App app =
-        grid_test::table_app(driver, {"name", "line one\nline two", long_header, "x"}, {{"1"}});
+    App app = test::app_with_table({"name", "line one\nline two", long_header, "x"}, {{"1"}});
     app.column_order = {0, 1, 2, 7};  // a column the header does not have: an empty label
     driver.frames(app, 2);
     EXPECT_EQ(
@@ -205,12 +198,10 @@ TEST(GridView, HeaderLabelsAreOneLineAndShortened) {
 }
 
 TEST(GridView, AHeaderOfTenMegabytesIsShownFromABoundedPrefix) {
-    fake::reset();
     test::FrameDriver driver(1800, 760);  // all three columns in view
     // A narrow letter: 256 of them and the mark fit into the widest column.
     const std::string huge(10u << 20, 'i');
-    App app = grid_test::table_app(driver, {huge, grid_test::joined("x\n", huge), huge},
-                                   {{"1", "2", "3"}});
+    App app = test::app_with_table({huge, grid_test::joined("x\n", huge), huge}, {{"1", "2", "3"}});
     app.column_widths = {1200, 320, 100};
     app.widths_dirty = false;
     const std::string label = std::string(256, 'i') + "…";
@@ -234,9 +225,8 @@ TEST(GridView, AHeaderOfTenMegabytesIsShownFromABoundedPrefix) {
 }
 
 TEST(GridView, NoVisibleColumnShowsOnlyTheMessageCentred) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = grid_test::table_app(driver, {"a"}, {{"1"}});
+    App app = test::app_with_table({"a"}, {{"1"}});
     app.column_order.clear();
     app.scroll_to_row = 0;
     driver.frames(app, 2);
@@ -274,7 +264,7 @@ TEST(GridView, ColumnWidthsStayWithinTheirRangeWhenDragged) {
          {Case{0, 80, 54}, Case{1, -200, 60}, Case{1, 1500, 1200}, Case{1, 40, 140}}) {
         fake::reset();
         test::FrameDriver driver(1600, 760);
-        App app = grid_test::table_app(driver, {"a", "b"}, {{"1", "2"}});
+        App app = test::app_with_table({"a", "b"}, {{"1", "2"}});
         app.selected_rows = {0};  // the fills show each cell's width
         app.column_widths = {100, 100};
         app.widths_dirty = false;
@@ -291,9 +281,8 @@ TEST(GridView, ColumnWidthsStayWithinTheirRangeWhenDragged) {
 }
 
 TEST(GridView, DraggedWidthsStayUntilTheWidthsAreMeasuredAgain) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = grid_test::table_app(driver, {"a", "b"}, {{"1", "2"}});
+    App app = test::app_with_table({"a", "b"}, {{"1", "2"}});
     app.selected_rows = {0};
     app.column_widths = {100, 100};
     app.widths_dirty = false;
@@ -319,9 +308,8 @@ TEST(GridView, DraggedWidthsStayUntilTheWidthsAreMeasuredAgain) {
 }
 
 TEST(GridView, ScrollToRowCentresTheRowOnce) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = grid_test::table_app(driver, {"a"}, grid_test::numbered_rows(1000));
+    App app = test::app_with_table({"a"}, grid_test::numbered_rows(1000));
     driver.frames(app, 2);
     const Body body = grid_body(32.0f);
     ASSERT_GT(body.bottom - body.top, 200.0f);
@@ -371,9 +359,8 @@ TEST(GridView, ScrollToRowCentresTheRowOnce) {
 }
 
 TEST(GridView, ScrollToAHiddenRowIsDropped) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = grid_test::table_app(driver, {"a"}, grid_test::numbered_rows(300));
+    App app = test::app_with_table({"a"}, grid_test::numbered_rows(300));
     app.rows[250] = app.rows[250].with_cell(0, "");
     app.rows[10] = app.rows[10].with_cell(0, "");
     app.blank_filter = 0;

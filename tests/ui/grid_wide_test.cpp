@@ -16,7 +16,7 @@ namespace {
 using grid_test::drawn;
 
 // A header of `n` columns "c0", "c1", ... and `rows` rows whose cells name their column.
-App wide_app(test::FrameDriver& driver, std::size_t n, std::size_t rows) {
+App wide_app(std::size_t n, std::size_t rows) {
     Header header;
     header.reserve(n);
     for (std::size_t c = 0; c < n; ++c) header.push_back(grid_test::joined("c", std::to_string(c)));
@@ -26,7 +26,7 @@ App wide_app(test::FrameDriver& driver, std::size_t n, std::size_t rows) {
         for (std::size_t c = 0; c < n; ++c)
             cells[r].push_back(grid_test::joined("v", std::to_string(c)));
     }
-    return grid_test::table_app(driver, std::move(header), cells);
+    return test::app_with_table(std::move(header), cells);
 }
 
 // The grid's frame, its table and the table's view as the last frame drew them, and the
@@ -72,7 +72,7 @@ TEST(GridWide, EveryColumnIsReachedByScrolling) {
     for (std::size_t n : {std::size_t{513}, std::size_t{40000}, std::size_t{100000}}) {
         fake::reset();
         test::FrameDriver driver;
-        App app = wide_app(driver, n, 2);
+        App app = wide_app(n, 2);
         driver.frames(app, 2);
         Grid grid = grid_of(driver);
         ASSERT_TRUE(grid.found()) << n;
@@ -111,9 +111,8 @@ TEST(GridWide, EveryColumnIsReachedByScrolling) {
 }
 
 TEST(GridWide, AMiddleColumnStandsWhereItsWidthsPutIt) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = wide_app(driver, 40000, 1);
+    App app = wide_app(40000, 1);
     driver.frames(app, 2);
     // Scrolled to column 20,000's left edge, it stands at the view's left edge.
     const std::size_t target = 20000;
@@ -134,9 +133,8 @@ TEST(GridWide, AMiddleColumnStandsWhereItsWidthsPutIt) {
 }
 
 TEST(GridWide, ADragFarRightChangesItsOwnColumn) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = wide_app(driver, 40000, 1);
+    App app = wide_app(40000, 1);
     driver.frames(app, 2);
     wheel_sideways(driver, app, -1e7f);
     const std::vector<float> before = app.column_widths;
@@ -171,9 +169,8 @@ TEST(GridWide, ADragFarRightChangesItsOwnColumn) {
 
 // The vertical scroll bar's rectangle of the table, and the frame's inner right edge.
 TEST(GridWide, TheVerticalScrollBarStaysAtTheFramesRightEdge) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = wide_app(driver, 60, 200);
+    App app = wide_app(60, 200);
     driver.frames(app, 2);
     for (float notches : {0.0f, -1e7f, 1e7f}) {
         if (notches != 0.0f) wheel_sideways(driver, app, notches);
@@ -209,9 +206,8 @@ bool inside_outline(const trace::Drawn& frame, ImVec2 p) {
 }
 
 TEST(GridWide, TheContentStaysInsideTheRoundedOutline) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = wide_app(driver, 60, 200);
+    App app = wide_app(60, 200);
     driver.frames(app, 2);
     const Grid grid = grid_of(driver);
     ASSERT_TRUE(grid.found());

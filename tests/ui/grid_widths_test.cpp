@@ -158,7 +158,7 @@ TEST(GridWidths, RowAndHeaderHeightsInRealFrames) {
     for (const Case& c : {Case{12, 30, 32}, Case{14, 30, 32}, Case{15, 31, 33}, Case{24, 40, 42}}) {
         fake::reset();
         test::FrameDriver driver;
-        App app = grid_test::table_app(driver, {"a"}, grid_test::numbered_rows(20));
+        App app = test::app_with_table({"a"}, grid_test::numbered_rows(20));
         app.font_size = c.size;
         driver.frames(app, 3);
         const auto numbers = grid_test::drawn(trace::kind::rownum);
@@ -177,9 +177,8 @@ TEST(GridWidths, RowAndHeaderHeightsInRealFrames) {
 }
 
 TEST(GridWidths, CacheIsBuiltOnceAndRebuiltWhenDirtyOrOfAnotherLength) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = grid_test::table_app(driver, {"short", "a much longer header text"}, {{"1", "2"}});
+    App app = test::app_with_table({"short", "a much longer header text"}, {{"1", "2"}});
     driver.frame(app);
     ASSERT_EQ(app.column_widths.size(), 2u);
     EXPECT_FALSE(app.widths_dirty);

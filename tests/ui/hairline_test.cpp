@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/palette.h"
 
@@ -42,7 +41,6 @@ std::vector<Box> solid_quads(ImU32 color) {
 bool whole(float v) { return v == std::floor(v); }
 
 TEST(Hairlines, BandLinesAndToolbarSeparatorsAreOnePixelInTheirColour) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 3);

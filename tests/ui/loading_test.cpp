@@ -109,7 +109,6 @@ TEST(StartupFile, EmptyOrMissingPathShowsTheWelcomeViewThenTheFailureBox) {
 }
 
 TEST(Loading, InstallsTheTableAndCountsDataRows) {
-    fake::reset();
     TempDir dir;
     auto path = dir.write("items.csv", "品番,価格\n\t0123,100\n0456,200\n0789,300\n");
     test::FrameDriver driver;
@@ -141,7 +140,6 @@ TEST(Loading, InstallsTheTableAndCountsDataRows) {
 }
 
 TEST(Loading, AFailedLoadLeavesTheShownTableAsItWas) {
-    fake::reset();
     TempDir dir;
     auto good = dir.write("good.csv", "a\n1\n2\n");
     test::FrameDriver driver;
@@ -163,7 +161,6 @@ TEST(Loading, AFailedLoadLeavesTheShownTableAsItWas) {
 }
 
 TEST(Loading, ASecondLoadAbandonsTheFirst) {
-    fake::reset();
     TempDir dir;
     auto first = dir.write("first.csv", numbered_rows("h", 200000, "first-file-row-"));
     auto second = dir.write("second.csv", "h\nonly\n");
@@ -180,7 +177,6 @@ TEST(Loading, ASecondLoadAbandonsTheFirst) {
 }
 
 TEST(Loading, AWorkerThatEndsWithoutDoneReturnsToTheViewBefore) {
-    fake::reset();
     TempDir dir;
     auto path = dir.write("a.csv", "h\n1\n");
     test::FrameDriver driver;
@@ -207,7 +203,6 @@ TEST(Loading, AWorkerThatEndsWithoutDoneReturnsToTheViewBefore) {
 }
 
 TEST(Loading, ANewTableForgetsTheOldTablesSearchHits) {
-    fake::reset();
     TempDir dir;
     auto first = dir.write("many.csv", numbered_rows("名前", 100, "item"));
     auto second = dir.write("one.csv", "名前\nitem\n");
@@ -245,7 +240,6 @@ ssize_t half_then_killed(int fd, const void* data, std::size_t size) {
 // A save killed while it wrote the file in place is told at the next open, with the
 // backup that holds the bytes from before.
 TEST(Loading, ASaveKilledWhileWritingInPlaceIsToldAtTheNextOpen) {
-    fake::reset();
     TempDir dir;
     const char* old_cache = ::getenv("XDG_CACHE_HOME");
     const std::optional<std::string> kept_cache =
@@ -290,7 +284,7 @@ TEST(Loading, ASaveKilledWhileWritingInPlaceIsToldAtTheNextOpen) {
 }
 
 TEST(StatusLine, Texts) {
-    App app = new_app();
+    App app;
     update_status_line(app);
     EXPECT_EQ(app.status_text, "ファイルを開いていません");
     struct Case {

@@ -43,7 +43,6 @@ class PreviewTest : public ::testing::Test {
         ::setenv("TMPDIR", folder_.c_str(), 1);
     }
     void SetUp() override {
-        fake::reset();
         if (const char* old = ::getenv("TMPDIR")) old_tmpdir_ = old;
         use_temp_folder("tmp");
     }
@@ -52,7 +51,6 @@ class PreviewTest : public ::testing::Test {
             ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
         else
             ::unsetenv("TMPDIR");
-        fake::reset();
     }
     const fs::path& folder() const { return folder_; }
 

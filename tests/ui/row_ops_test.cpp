@@ -9,32 +9,38 @@
 #include "app/document.h"
 #include "app/handle_action.h"
 #include "dialog_test_util.h"
+#include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 
 namespace mireldon {
 namespace {
 
-// A table of `n` rows and `width` columns whose cells name their place: "r3c1".
-LoadedDocument numbered_table(std::size_t n, std::size_t width, std::string prefix = "r") {
-    LoadedDocument doc;
-    doc.path = "/data/list.csv";
-    doc.encoding = FileEncoding::Utf8;
-    for (std::size_t c = 0; c < width; ++c) doc.header.push_back("h" + std::to_string(c));
-    for (std::size_t i = 0; i < n; ++i) {
-        std::vector<std::string> cells;
+// A header "h0", "h1", ... of `width` columns.
+Header numbered_header(std::size_t width) {
+    Header header;
+    for (std::size_t c = 0; c < width; ++c) header.push_back("h" + std::to_string(c));
+    return header;
+}
+
+// `n` rows of `width` cells that name their place: "r3c1".
+test::Cells numbered_cells(std::size_t n, std::size_t width, std::string prefix = "r") {
+    test::Cells cells(n);
+    for (std::size_t i = 0; i < n; ++i)
         for (std::size_t c = 0; c < width; ++c)
-            cells.push_back(prefix + std::to_string(i) + "c" + std::to_string(c));
-        doc.rows.push_back(Row::from_cells(std::span<const std::string>(cells)));
-    }
-    return doc;
+            cells[i].push_back(prefix + std::to_string(i) + "c" + std::to_string(c));
+    return cells;
+}
+
+// The same table as a file read from disk.
+LoadedDocument numbered_table(std::size_t n, std::size_t width, std::string prefix = "r") {
+    return {"/data/list.csv", numbered_header(width),
+            test::rows_of(numbered_cells(n, width, std::move(prefix))), FileEncoding::Utf8};
 }
 
 App loaded(std::size_t n, std::size_t width = 3) {
-    fake::reset();
-    App app = new_app();
-    apply_loaded_document(app, numbered_table(n, width));
-    return app;
+    return test::app_with_table(numbered_header(width), numbered_cells(n, width),
+                                test::TableFile{"/data/list.csv"});
 }
 
 // The first cell of every row: which rows stand where.
@@ -138,6 +144,7 @@ TEST(RowOps, WarningsWithoutASelectionChangeNothing) {
         {Action::PasteText, false, nullptr},
     };
     for (const Case& c : cases) {
+        fake::reset();
         App app = loaded(4);
         if (c.clipboard_filled) app.row_clipboard = {app.rows[0]};
         fake::state().clipboard = "before";
@@ -163,8 +170,8 @@ TEST(RowOps, WarningsWithoutASelectionChangeNothing) {
 TEST(RowOps, PastedRowsTakeTheHeadersWidth) {
     for (std::size_t width : {3u, 7u}) {
         fake::reset();
-        App app = new_app();
-        apply_loaded_document(app, numbered_table(2, 5, "five"));
+        App app = test::app_with_table(numbered_header(5), numbered_cells(2, 5, "five"),
+                                       test::TableFile{"/data/list.csv"});
         app.selected_rows = {0, 1};
         handle_action(app, Action::CopyRows);
         // Another file: the row clipboard is carried over, its rows keep their five cells.
@@ -329,6 +336,7 @@ TEST(RowOps, PastedBytesThatAreNotUtf8BecomeReplacementCharacters) {
         {std::string(600000, 'a') + "\xFF", std::string(600000, 'a') + r},
     };
     for (const Case& c : cases) {
+        fake::reset();
         App app = loaded(2, 2);
         app.selected_rows = {1};
         fake::state().clipboard = c.clipboard;
@@ -361,6 +369,7 @@ TEST(RowOps, ClipboardFailuresAreToldAndChangeNothing) {
     };
     for (Case c : {Case{Action::CopyText, "クリップボードにコピーできませんでした"},
                    Case{Action::PasteText, "クリップボードから貼り付けできませんでした"}}) {
+        fake::reset();
         App app = loaded(3);
         const Rows before = app.rows;
         app.selected_rows = {0, 2};
@@ -403,6 +412,7 @@ TEST(RowOps, OpenEditsAreWrittenBackBeforeRowsComeOrGo) {
     for (Action action : actions) {
         for (Slot slot : {Slot::InGrid, Slot::Window}) {
             const std::string what = std::to_string(static_cast<int>(action)) + " " + name_of(slot);
+            fake::reset();
             App app = loaded(4);
             const Rows as_loaded = app.rows;
             app.row_clipboard = {app.rows[3]};
@@ -478,6 +488,7 @@ TEST(RowOps, UnchangedEditsAddNoStepAndBothEditsAreKept) {
 // the history, so one undo takes back the edit and the new columns stay.
 TEST(RowOps, OpenEditsAreWrittenBackBeforeTheColumnsChange) {
     for (Slot slot : {Slot::InGrid, Slot::Window}) {
+        fake::reset();
         App app = loaded(4);
         const Rows as_loaded = app.rows;
         open_typed(app, slot, 2, 1);  // visible position 1: data column 1
@@ -505,6 +516,7 @@ TEST(RowOps, OpenEditsAreWrittenBackBeforeTheColumnsChange) {
 // again), and Redo, as after any change made after an undo, has nothing ahead.
 TEST(RowOps, UndoAndRedoWriteBackTheOpenEditFirst) {
     for (Slot slot : {Slot::InGrid, Slot::Window}) {
+        fake::reset();
         App app = loaded(4);
         const Rows as_loaded = app.rows;
         app.selected_rows = {0};
@@ -540,8 +552,7 @@ struct Clicking {
     test::FrameDriver driver;
     App app;
     Rows as_loaded;
-    Clicking() : app((fake::reset(), create_app({"mireldon"}, std::nullopt))) {
-        apply_loaded_document(app, numbered_table(4, 3));
+    Clicking() : app(loaded(4)) {
         as_loaded = app.rows;
         driver.frames(app, 2);
     }
@@ -565,6 +576,7 @@ TEST(RowOpsByClick, TypedTextSurvivesTheRowButtonsAndUndoesInTwoSteps) {
     for (const char* label : labels) {
         for (Slot slot : {Slot::InGrid, Slot::Window}) {
             const std::string what = std::string(label) + " " + name_of(slot);
+            fake::reset();
             Clicking c;
             c.app.selected_rows = {0};
             c.app.row_clipboard = {c.app.rows[3]};
@@ -587,6 +599,7 @@ TEST(RowOpsByClick, TypedTextSurvivesTheRowButtonsAndUndoesInTwoSteps) {
 
 TEST(RowOpsByClick, TypedTextSurvivesApplyingTheColumns) {
     for (Slot slot : {Slot::InGrid, Slot::Window}) {
+        fake::reset();
         Clicking c;
         const std::string typed = c.type(slot, "XY");
         test::click_item(c.driver, c.app, trace::kind::button, "表示列設定");

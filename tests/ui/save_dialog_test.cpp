@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/document.h"
 #include "app/handle_action.h"
+#include "support/app_builder.h"
 #include "support/fake_platform.h"
 
 namespace mireldon {
@@ -22,12 +22,7 @@ TEST(SaveDialog, StartsInTheOpenFilesFolderWithItsName) {
           Case{std::nullopt, {}, "export.csv"}}) {
         SCOPED_TRACE(c.current ? c.current->string() : "no file");
         fake::reset();
-        App app = new_app();
-        LoadedDocument doc;
-        doc.path = c.current.value_or("");
-        doc.encoding = FileEncoding::Utf8;
-        doc.header = {"a"};
-        apply_loaded_document(app, std::move(doc));
+        App app = test::app_with_table({"a"}, {}, test::TableFile{c.current.value_or("")});
         app.current_path = c.current;
         handle_action(app, Action::SaveAs);
         ASSERT_EQ(fake::state().dialogs.size(), 1u);
@@ -39,8 +34,7 @@ TEST(SaveDialog, StartsInTheOpenFilesFolderWithItsName) {
 
 // The open dialog keeps the system's own start folder.
 TEST(SaveDialog, OpenDialogHasNoStartFolder) {
-    fake::reset();
-    App app = new_app();
+    App app;
     app.current_path = "/data/shop/items.csv";
     handle_action(app, Action::Open);
     ASSERT_EQ(fake::state().dialogs.size(), 1u);

@@ -11,6 +11,7 @@
 #include "app/handle_action.h"
 #include "app/save.h"
 #include "csv_io/load_worker.h"
+#include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "support/temp_dir.h"
@@ -27,18 +28,6 @@ std::string read_file(const std::filesystem::path& p) {
     return ss.str();
 }
 
-App table(const std::filesystem::path& path, FileEncoding enc, Header header,
-          std::vector<std::vector<std::string>> rows) {
-    App app = new_app();
-    LoadedDocument doc;
-    doc.path = path;
-    doc.encoding = enc;
-    doc.header = std::move(header);
-    for (auto& r : rows) doc.rows.push_back(Row::from_cells(std::span<const std::string>(r)));
-    apply_loaded_document(app, std::move(doc));
-    return app;
-}
-
 // Saving as asks for the next frame at once, and writes at its start.
 void save_as(App& app) {
     handle_action(app, Action::SaveAs);
@@ -49,11 +38,11 @@ void save_as(App& app) {
 }
 
 TEST(SaveFlow, SaveWritesOverTheCurrentFileWithProtection) {
-    fake::reset();
     TempDir dir;
     auto path = dir.path() / "items.csv";
     std::ofstream(path) << "old";
-    App app = table(path, FileEncoding::Utf8, {"品番", "価格"}, {{"0123", "1,000"}});
+    App app = test::app_with_table({"品番", "価格"}, {{"0123", "1,000"}},
+                                   test::TableFile{path, FileEncoding::Utf8});
     handle_action(app, Action::Save);
     EXPECT_TRUE(fake::state().boxes.empty());
     EXPECT_TRUE(fake::state().dialogs.empty());
@@ -63,10 +52,10 @@ TEST(SaveFlow, SaveWritesOverTheCurrentFileWithProtection) {
 }
 
 TEST(SaveFlow, ShiftJisDropsWhatItCannotWriteAndSaysSo) {
-    fake::reset();
     TempDir dir;
     auto path = dir.path() / "sjis.csv";
-    App app = table(path, FileEncoding::ShiftJis, {"名前"}, {{"ソ😀ン"}});
+    App app =
+        test::app_with_table({"名前"}, {{"ソ😀ン"}}, test::TableFile{path, FileEncoding::ShiftJis});
     handle_action(app, Action::Save);
     EXPECT_EQ(read_file(path), "\"\x96\xBC\x91O\"\n\"\x83\x5C\x83\x93\"\n");  // 名前, ソン
     EXPECT_EQ(app.toast_text,
@@ -82,7 +71,7 @@ TEST(SaveFlow, TextPastedFromBrokenBytesCanBeSaved) {
         fake::reset();
         TempDir dir;
         auto path = dir.path() / "pasted.csv";
-        App app = table(path, enc, {"h"}, {{"x"}});
+        App app = test::app_with_table({"h"}, {{"x"}}, test::TableFile{path, enc});
         app.selected_rows = {0};
         fake::state().clipboard =
             "ab\xFF\xFE"
@@ -115,7 +104,7 @@ TEST(SaveFlow, AUtf8FileWithAByteOrderMarkIsSavedWithIt) {
         while (rx.try_recv(m) == RecvStatus::Message && m->kind != LoadMessage::Kind::Done)
             m.reset();
         ASSERT_TRUE(m && m->done && std::holds_alternative<LoadedDocument>(*m->done));
-        App app = new_app();
+        App app;
         apply_loaded_document(app, std::get<LoadedDocument>(std::move(*m->done)));
         EXPECT_EQ(app.utf8_bom, bom);
         handle_action(app, Action::Save);
@@ -128,9 +117,9 @@ TEST(SaveFlow, AUtf8FileWithAByteOrderMarkIsSavedWithIt) {
 }
 
 TEST(SaveFlow, Utf8NeverGetsTheNote) {
-    fake::reset();
     TempDir dir;
-    App app = table(dir.path() / "u.csv", FileEncoding::Utf8, {"名前"}, {{"😀"}});
+    App app = test::app_with_table({"名前"}, {{"😀"}},
+                                   test::TableFile{dir.path() / "u.csv", FileEncoding::Utf8});
     handle_action(app, Action::Save);
     EXPECT_EQ(app.toast_text, "保存しました（エンコード：UTF-8）");
 }
@@ -140,7 +129,7 @@ TEST(SaveFlow, OpenEditsAreWrittenBackWithOneSnapshotEvenWhenSaveAsIsCancelled) 
         fake::reset();
         TempDir dir;
         auto path = dir.path() / "e.csv";
-        App app = table(path, FileEncoding::Utf8, {"a"}, {{"old"}});
+        App app = test::app_with_table({"a"}, {{"old"}}, test::TableFile{path, FileEncoding::Utf8});
         app.inline_edit = CellEdit{"new", "old", 0, 0, false};
         handle_action(app, action);
         EXPECT_FALSE(app.inline_edit.has_value());
@@ -154,8 +143,7 @@ TEST(SaveFlow, OpenEditsAreWrittenBackWithOneSnapshotEvenWhenSaveAsIsCancelled) 
 }
 
 TEST(SaveFlow, RefusalsBeforeAnythingIsLoaded) {
-    fake::reset();
-    App app = new_app();
+    App app;
     handle_action(app, Action::Save);
     save_as(app);
     ASSERT_EQ(fake::state().boxes.size(), 2u);
@@ -180,7 +168,8 @@ TEST(SaveFlow, SaveAsSuggestionsAndTheNewName) {
     };
     for (const Case& c : {Case{"/data/items.csv", "items.csv"}, Case{"/data/..", "export.csv"}}) {
         fake::reset();
-        App app = table(c.current, FileEncoding::Utf8, {"a"}, {{"1"}});
+        App app =
+            test::app_with_table({"a"}, {{"1"}}, test::TableFile{c.current, FileEncoding::Utf8});
         save_as(app);
         ASSERT_EQ(fake::state().dialogs.size(), 1u);
         EXPECT_TRUE(fake::state().dialogs[0].save);
@@ -190,7 +179,8 @@ TEST(SaveFlow, SaveAsSuggestionsAndTheNewName) {
     }
     fake::reset();
     TempDir dir;
-    App app = table(dir.path() / "old.csv", FileEncoding::ShiftJis, {"a"}, {{"1"}});
+    App app = test::app_with_table({"a"}, {{"1"}},
+                                   test::TableFile{dir.path() / "old.csv", FileEncoding::ShiftJis});
     fake::state().dialog_answers.push_back(dir.path() / "new.csv");
     save_as(app);
     EXPECT_EQ(app.toast_text,
@@ -220,7 +210,8 @@ TEST(SaveFlow, FailuresKeepThePathTheStatusAndTheOldFile) {
         fake::reset();
         auto original = dir.path() / "orig.csv";
         std::ofstream(original) << "keep me";
-        App app = table(original, FileEncoding::Utf8, {"a"}, {{"1"}});
+        App app =
+            test::app_with_table({"a"}, {{"1"}}, test::TableFile{original, FileEncoding::Utf8});
         std::string status = app.status_text;
         fake::state().dialog_answers.push_back(c.target);
         save_as(app);
@@ -239,16 +230,9 @@ TEST(SaveFlow, FailuresKeepThePathTheStatusAndTheOldFile) {
 // Through real frames: the frame in which the save dialog closed is drawn and ended
 // (so the window shows nothing of the dialog) before the file is written.
 TEST(SaveFlow, SaveAsWritesOnlyAfterAFrameWithoutTheDialog) {
-    fake::reset();
     TempDir dir;
     test::FrameDriver driver;
-    App app = create_app({"mireldon"}, std::nullopt);
-    LoadedDocument doc;
-    doc.path = dir.path() / "old.csv";
-    doc.encoding = FileEncoding::Utf8;
-    doc.header = {"a"};
-    doc.rows.push_back(Row::from_cells({"1"}));
-    apply_loaded_document(app, std::move(doc));
+    App app = test::app_with_table({"a"}, {{"1"}}, test::TableFile{dir.path() / "old.csv"});
     driver.frame(app);
     const auto target = dir.path() / "new.csv";
     fake::state().dialog_answers.push_back(target);

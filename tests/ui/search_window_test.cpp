@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/document.h"
+#include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/palette.h"
@@ -20,16 +20,10 @@ ImVec2 centre(const trace::Drawn* d) {
 }
 
 // "abc" stands, ignoring case, in three cells: (0, 0), (1, 1) and (3, 0).
-void load_list(App& app) {
-    LoadedDocument doc;
-    doc.path = "/data/items.csv";
-    doc.encoding = FileEncoding::Utf8;
-    doc.header = {"name", "note"};
-    doc.rows.push_back(Row::from_cells({"abc", "x"}));
-    doc.rows.push_back(Row::from_cells({"y", "xABCx"}));
-    doc.rows.push_back(Row::from_cells({"z", "w"}));
-    doc.rows.push_back(Row::from_cells({" abc ", "n"}));
-    apply_loaded_document(app, std::move(doc));
+App list_app() {
+    return test::app_with_table({"name", "note"},
+                                {{"abc", "x"}, {"y", "xABCx"}, {"z", "w"}, {" abc ", "n"}},
+                                test::TableFile{});
 }
 
 struct SearchFixture : ::testing::Test {
@@ -37,9 +31,7 @@ struct SearchFixture : ::testing::Test {
     App app;
 
     void SetUp() override {
-        fake::reset();
-        app = create_app({"mireldon"}, std::nullopt);
-        load_list(app);
+        app = list_app();
         d.frame(app);
     }
 

@@ -5,7 +5,7 @@
 
 #include "app/handle_action.h"
 #include "dialog_test_util.h"
-#include "support/fake_platform.h"
+#include "support/app_builder.h"
 #include "ui/appearance.h"
 #include "ui/palette.h"
 
@@ -49,7 +49,6 @@ TEST(SecondBar, StepsAndCommits) {
         {14, "nan", Input::Plus, 12, "12"},   {14, "nan", Input::Enter, 14, "14"},
         {13, "13", Input::Enter, 13, "13"},
     };
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     for (const Case& c : cases) {
@@ -68,7 +67,6 @@ TEST(SecondBar, StepsAndCommits) {
 }
 
 TEST(SecondBar, AFractionalSizeIsAppliedWholeByTheNextEnter) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     app.font_size_text = "12.5";
@@ -82,7 +80,6 @@ TEST(SecondBar, AFractionalSizeIsAppliedWholeByTheNextEnter) {
 
 // Typing into the field: Enter applies, and so does leaving it.
 TEST(SecondBar, TheFieldCommitsOnEnterAndOnLeaving) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     auto retype = [&](const char* text) {
@@ -106,10 +103,8 @@ TEST(SecondBar, TheFieldCommitsOnEnterAndOnLeaving) {
 }
 
 TEST(SecondBar, EnterInAnotherWidgetRunsTheCommitCheck) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = create_app({"mireldon"}, std::nullopt);
-    test::load_table(app, {"a", "b"}, {{"1", "2"}});
+    App app = test::app_with_table({"a", "b"}, {{"1", "2"}}, test::TableFile{});
     app.inline_edit = CellEdit{"1", "1", 0, 0, true};
     driver.frames(app, 3);
     ASSERT_NE(trace::find(trace::kind::editor, "1"), nullptr);
@@ -144,7 +139,6 @@ TEST(SecondBar, Metrics) {
 }
 
 TEST(SecondBar, SizesOfTheControls) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     struct Case {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/document.h"
+#include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/trace.h"
@@ -15,13 +15,11 @@
 namespace mireldon {
 namespace {
 
-void load_rows(App& app, std::vector<std::string> firsts) {
-    LoadedDocument doc;
-    doc.path = "/data/items.csv";
-    doc.encoding = FileEncoding::Utf8;
-    doc.header = {"a", "b"};
-    for (const std::string& f : firsts) doc.rows.push_back(Row::from_cells({f, "x"}));
-    apply_loaded_document(app, std::move(doc));
+// Rows of two cells: each first given, then "x".
+App rows_app(const std::vector<std::string>& firsts) {
+    test::Cells cells;
+    for (const std::string& f : firsts) cells.push_back({f, "x"});
+    return test::app_with_table({"a", "b"}, cells, test::TableFile{});
 }
 
 // Presses the keys (modifiers first), runs one frame, releases them and runs another.
@@ -92,12 +90,10 @@ TEST(Shortcuts, KeysAndTheirCodes) {
         {{{Ctrl, ImGuiKey_A}}, true, {}},
         {{{ImGuiKey_Delete}}, true, {}},
     };
-    fake::reset();
     test::FrameDriver d;
     for (const Case& c : cases) {
         for (bool in_editor_window : {false, true}) {
-            App app = new_app();
-            load_rows(app, {"1", "2"});
+            App app = rows_app({"1", "2"});
             app.selected_rows = {1};
             if (c.editing) (in_editor_window ? app.editor_edit : app.inline_edit) = CellEdit{};
             EXPECT_EQ(chord(d, app, c.keys), c.expected)
@@ -107,19 +103,15 @@ TEST(Shortcuts, KeysAndTheirCodes) {
 }
 
 TEST(Shortcuts, DeleteNeedsASelection) {
-    fake::reset();
     test::FrameDriver d;
-    App app = new_app();
-    load_rows(app, {"1"});
+    App app = rows_app({"1"});
     EXPECT_EQ(chord(d, app, {{ImGuiKey_Delete}}), std::vector<Action>{});
 }
 
 // Taken presses are gone for everything drawn later in the frame; Delete stays.
 TEST(Shortcuts, TakenPressesAreHiddenFromLaterWidgets) {
-    fake::reset();
     test::FrameDriver d;
-    App app = new_app();
-    load_rows(app, {"1"});
+    App app = rows_app({"1"});
     app.selected_rows = {0};
     struct Case {
         ImGuiKey key;
@@ -145,9 +137,8 @@ TEST(Shortcuts, TakenPressesAreHiddenFromLaterWidgets) {
 // A frame carries at most one press of a key from the toolkit (faster presses go on to
 // the following frames) plus the auto-repeats of a held key: one code per frame.
 TEST(Shortcuts, OneCodePerFrameHowEverManyPresses) {
-    fake::reset();
     test::FrameDriver d;
-    App app = new_app();
+    App app;
     d.key(Ctrl, true);
     d.key(ImGuiKey_Z, true);
     d.key(ImGuiKey_Z, false);
@@ -177,10 +168,8 @@ TEST(Shortcuts, OneCodePerFrameHowEverManyPresses) {
 
 // The whole window: the shortcuts stand before what the toolbar appends in the same frame.
 TEST(Shortcuts, AShortcutRunsBeforeAToolbarClick) {
-    fake::reset();
     test::FrameDriver d;
-    App app = create_app({"mireldon"}, std::nullopt);
-    load_rows(app, {"1", "2", "3"});
+    App app = rows_app({"1", "2", "3"});
     d.frame(app);
     const trace::Drawn* del = trace::find(trace::kind::button, "🗑  選択行を削除");
     ASSERT_NE(del, nullptr);
@@ -200,10 +189,8 @@ TEST(Shortcuts, AShortcutRunsBeforeAToolbarClick) {
 
 // Delete is judged on the selection from before the frame's SelectAll.
 TEST(Shortcuts, SelectAllAndDeleteInOneFrame) {
-    fake::reset();
     test::FrameDriver d;
-    App app = create_app({"mireldon"}, std::nullopt);
-    load_rows(app, {"1", "2"});
+    App app = rows_app({"1", "2"});
     d.frame(app);
     d.key(Ctrl, true);
     d.key(ImGuiKey_A, true);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/document.h"
 #include "app/handle_action.h"
 #include "draw_data_util.h"
+#include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/appearance.h"
@@ -20,16 +20,11 @@ const std::string loaded_status =
     "ファイル：items.csv  ·  エンコード：UTF-8  ·  総行数：5（ヘッダー含む）";
 const std::string suffix = "  ·  フィルター後の表示件数：";
 
-void load_four(App& app) {
-    LoadedDocument doc;
-    doc.path = "/data/items.csv";
-    doc.encoding = FileEncoding::Utf8;
-    doc.header = {"code", "price"};
-    doc.rows.push_back(Row::from_cells({"1", "100"}));
-    doc.rows.push_back(Row::from_cells({"2", ""}));
-    doc.rows.push_back(Row::from_cells({"3", " \u3000\t"}));
-    doc.rows.push_back(Row::from_cells({"4"}));  // no price cell: blank as well
-    apply_loaded_document(app, std::move(doc));
+App four_rows() {
+    return test::app_with_table(
+        {"code", "price"},
+        {{"1", "100"}, {"2", ""}, {"3", " \u3000\t"}, {"4"}},  // no price cell: blank as well
+        test::TableFile{});
 }
 
 // The last label drawn inside the status band.
@@ -38,7 +33,6 @@ const trace::Drawn* band_label(std::string_view text) {
 }
 
 TEST(StatusBar, TextsWithoutAndWithADocument) {
-    fake::reset();
     test::FrameDriver d;
     App app = create_app({"mireldon"}, std::nullopt);
     d.frames(app, 2);
@@ -46,7 +40,7 @@ TEST(StatusBar, TextsWithoutAndWithADocument) {
     EXPECT_NE(band_label("0 行選択中"), nullptr);
     EXPECT_NE(trace::find(trace::kind::link, maker_site_host()), nullptr);
 
-    load_four(app);
+    app = four_rows();
     app.selected_rows = {0, 2};
     d.frame(app);
     EXPECT_NE(band_label(loaded_status), nullptr);
@@ -54,10 +48,8 @@ TEST(StatusBar, TextsWithoutAndWithADocument) {
 }
 
 TEST(StatusBar, FilterCountFollowsTheFilter) {
-    fake::reset();
     test::FrameDriver d;
-    App app = create_app({"mireldon"}, std::nullopt);
-    load_four(app);
+    App app = four_rows();
     struct Case {
         std::optional<std::size_t> filter;
         std::string text;
@@ -133,12 +125,8 @@ TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
     for (const Case& c : cases) {
         fake::reset();
         test::FrameDriver d(c.window.x, c.window.y);
-        App app = create_app({"mireldon"}, std::nullopt);
-        LoadedDocument doc;
-        doc.path = "/data/" + c.file;
-        doc.header = {"code", "price"};
-        doc.rows.push_back(Row::from_cells({"1", ""}));
-        apply_loaded_document(app, std::move(doc));
+        App app = test::app_with_table({"code", "price"}, {{"1", ""}},
+                                       test::TableFile{"/data/" + c.file});
         app.blank_filter = c.filter;
         app.selected_rows = {0};
         app.font_size_text = std::to_string(static_cast<int>(c.size));
@@ -192,7 +180,6 @@ TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
 }
 
 TEST(StatusBar, TheLinkOpensTheMakersSite) {
-    fake::reset();
     test::FrameDriver d;
     App app = create_app({"mireldon"}, std::nullopt);
     d.frames(app, 2);

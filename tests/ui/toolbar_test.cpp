@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "app/app.h"
-#include "app/document.h"
 #include "app/handle_action.h"
+#include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/central_view.h"
@@ -28,12 +28,8 @@ ImVec2 center_of(const char* label) {
     return ImVec2((d->min.x + d->max.x) / 2, (d->min.y + d->max.y) / 2);
 }
 
-void load_four_columns(App& app) {
-    LoadedDocument doc;
-    doc.path = "/data/items.csv";
-    doc.header = {"a", "b", "c", "d"};
-    doc.rows.push_back(Row::from_cells({"1", "2", "3", "4"}));
-    apply_loaded_document(app, std::move(doc));
+App four_columns() {
+    return test::app_with_table({"a", "b", "c", "d"}, {{"1", "2", "3", "4"}}, test::TableFile{});
 }
 
 // The band alone, in a window as wide as the main window.
@@ -60,9 +56,8 @@ TEST(Toolbar, ButtonsAppendTheirCodesEvenWithoutADocument) {
         {"🗑  選択行を削除", Action::DeleteRows},
         {"ヘルプ", Action::ShowAbout},
     };
-    fake::reset();
     test::FrameDriver driver;
-    App app = new_app();
+    App app;
     for (const Case& c : cases) {
         ImGui::SetCurrentContext(driver.context());
         auto draw = [&] { draw_band(app, driver.appearance()); };
@@ -93,13 +88,12 @@ void click(test::FrameDriver& driver, App& app, const char* label) {
 }
 
 TEST(Toolbar, ViewButtonsPrepareTheirWindows) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     for (const char* label : {"表示列設定", "空欄フィルター", "🔍  検索"}) click(driver, app, label);
     EXPECT_FALSE(app.show_columns_dialog || app.show_blank_filter || app.show_search);
 
-    load_four_columns(app);
+    app = four_columns();
     app.column_order = {0, 2};
     click(driver, app, "表示列設定");
     EXPECT_TRUE(app.show_columns_dialog);
@@ -143,7 +137,6 @@ TEST(Toolbar, ViewButtonsPrepareTheirWindows) {
 TEST(Toolbar, HeightsAndTheHelpTooltip) {
     EXPECT_EQ(toolbar_min_height(12), 44);
     EXPECT_EQ(toolbar_min_height(24), 54);
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);
@@ -161,7 +154,6 @@ TEST(Toolbar, HeightsAndTheHelpTooltip) {
 }
 
 TEST(Toolbar, ANarrowWindowHasNoSpacer) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 2);
@@ -219,8 +211,7 @@ TEST(Toolbar, EveryCommandIsReachableAtTheLargestSizeInTheSmallestWindow) {
     for (float size : {18.0f, 24.0f}) {
         fake::reset();
         test::FrameDriver driver(960, 480);
-        App app = create_app({"mireldon"}, std::nullopt);
-        load_four_columns(app);
+        App app = four_columns();
         app.font_size_text = std::to_string(static_cast<int>(size));
         handle_action(app, Action::ApplyFontSize);
         std::vector<Action> seen;
@@ -263,7 +254,6 @@ TEST(Toolbar, EveryCommandIsReachableAtTheLargestSizeInTheSmallestWindow) {
 
 // Help wider than the 78 points kept for it stands whole at the right end.
 TEST(Toolbar, AWideHelpButtonStaysInsideTheWindow) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     app.font_size_text = "24";
@@ -276,9 +266,8 @@ TEST(Toolbar, AWideHelpButtonStaysInsideTheWindow) {
 }
 
 TEST(Toolbar, TwoClicksInOneFrameKeepTheirOrder) {
-    fake::reset();
     test::FrameDriver driver;
-    App app = new_app();
+    App app;
     // Two presses and releases queued into one frame: the toolkit takes one event of
     // each kind per frame, so the second button's click lands in a later frame; the
     // codes still stand in click order across the frames.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/trace.h"
 
@@ -18,7 +17,6 @@ float inner_height() {
 float center_x(const trace::Drawn& d) { return (d.min.x + d.max.x) / 2; }
 
 TEST(Views, WelcomeViewAtStart) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 3);
@@ -57,7 +55,6 @@ TEST(Views, WelcomeViewAtStart) {
 }
 
 TEST(Views, WelcomeAtTheSmallestWindow) {
-    fake::reset();
     test::FrameDriver driver(960, 480);
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frames(app, 3);
@@ -68,7 +65,6 @@ TEST(Views, WelcomeAtTheSmallestWindow) {
 }
 
 TEST(Views, LoadingViewShowsTheProgressClamped) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     auto [tx, rx] = make_channel<LoadMessage>();
@@ -99,7 +95,6 @@ TEST(Views, LoadingViewShowsTheProgressClamped) {
 }
 
 TEST(Toast, ShownCentredCountedDownAndGone) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     driver.frame(app);
@@ -128,7 +123,6 @@ TEST(Toast, ShownCentredCountedDownAndGone) {
 }
 
 TEST(Toast, GoneAfterTwoAndAHalfSecondsOfFrameTime) {
-    fake::reset();
     test::FrameDriver driver;
     App app = create_app({"mireldon"}, std::nullopt);
     show_toast(app, "x");
@@ -143,7 +137,6 @@ TEST(Toast, GoneAfterTwoAndAHalfSecondsOfFrameTime) {
 }
 
 TEST(Toast, LongerThanTheWindowStaysOneCentredLine) {
-    fake::reset();
     test::FrameDriver driver(960, 480);
     App app = create_app({"mireldon"}, std::nullopt);
     std::string text(400, 'W');

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/palette.h"
 
@@ -36,7 +35,6 @@ void window(const std::function<void()>& body) {
 }
 
 TEST(Widgets, CheckBoxIdleHoveredAndPressed) {
-    fake::reset();
     test::FrameDriver driver;
     bool value = false;
     Rect box;
@@ -72,7 +70,6 @@ TEST(Widgets, CheckBoxIdleHoveredAndPressed) {
 }
 
 TEST(Widgets, ButtonPressedHasWhiteText) {
-    fake::reset();
     test::FrameDriver driver;
     Rect r;
     auto frame = [&] {
@@ -97,7 +94,6 @@ TEST(Widgets, ButtonPressedHasWhiteText) {
 }
 
 TEST(Widgets, ComboBoxIdleOpenAndTheChosenEntry) {
-    fake::reset();
     test::FrameDriver driver;
     Rect frame_rect;
     bool was_open = false;
@@ -135,7 +131,6 @@ TEST(Widgets, ComboBoxIdleOpenAndTheChosenEntry) {
 }
 
 TEST(Widgets, TextFieldOutlineFollowsHover) {
-    fake::reset();
     test::FrameDriver driver;
     char buf[16] = "abc";
     Rect r;
