@@ -13,6 +13,16 @@
 namespace mireldon {
 
 namespace {
+
+// ThreadSanitizer does not follow memory that mremap moves: the moved bytes keep the
+// history of whichever thread last used their new address, a race that never was.
+// Under it the buffer grows by copying instead.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool grow_by_copy = true;
+#else
+constexpr bool grow_by_copy = false;
+#endif
+
 char* map_aligned(std::size_t bytes) {
     // Over-map by one huge page and trim, so the start lies on a 2 MiB boundary.
     std::size_t span = bytes + huge_page_bytes;
@@ -52,7 +62,12 @@ BigBuffer::~BigBuffer() {
 void BigBuffer::reserve(std::size_t n) {
     if (n <= capacity_) return;
     std::size_t want = round_up(n, n >= huge_page_bytes ? huge_page_bytes : page_bytes);
-    if (data_) {
+    if (data_ && grow_by_copy) {
+        char* p = map_aligned(want);
+        std::memcpy(p, data_, mapped_);  // every mapped byte: writers may run ahead of the size
+        munmap(data_, mapped_);
+        data_ = p;
+    } else if (data_) {
         void* p = mremap(data_, mapped_, want, MREMAP_MAYMOVE);
         if (p == MAP_FAILED) throw std::bad_alloc();
         data_ = static_cast<char*>(p);
