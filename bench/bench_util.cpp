@@ -37,7 +37,7 @@ const char* python_codec(FileEncoding encoding) {
 
 std::filesystem::path cached_product_list(std::uint64_t rows, FileEncoding encoding,
                                           std::uint64_t seed) {
-    std::string name = "product_list_v" + std::to_string(kProductListVersion) + "_" +
+    std::string name = "product_list_v" + std::to_string(product_list_version) + "_" +
                        std::to_string(rows) + "_" + encoding_arg(encoding) + "_seed" +
                        std::to_string(seed) + ".csv";
     std::filesystem::path path = bench_data_dir() / name;
@@ -189,7 +189,7 @@ std::optional<PythonTiming> run_python_timed(const PythonRef& python, std::strin
 std::optional<PythonTiming> time_python_csv_read(const PythonRef& python,
                                                  const std::filesystem::path& path,
                                                  FileEncoding encoding) {
-    static constexpr std::string_view kScript = R"(
+    static constexpr std::string_view python_script = R"(
 import csv, sys, time
 t = time.perf_counter()
 with open(sys.argv[1], encoding=sys.argv[2], newline='') as f:
@@ -197,14 +197,14 @@ with open(sys.argv[1], encoding=sys.argv[2], newline='') as f:
 print(time.perf_counter() - t)
 print(len(rows))
 )";
-    return run_python_timed(python, kScript, {path.string(), python_codec(encoding)});
+    return run_python_timed(python, python_script, {path.string(), python_codec(encoding)});
 }
 
 std::optional<PythonTiming> time_pandas_read(const PythonRef& python,
                                              const std::filesystem::path& path,
                                              FileEncoding encoding) {
     if (!python.has_pandas) return std::nullopt;
-    static constexpr std::string_view kScript = R"(
+    static constexpr std::string_view python_script = R"(
 import sys, time
 import pandas
 t = time.perf_counter()
@@ -212,7 +212,7 @@ df = pandas.read_csv(sys.argv[1], dtype=str, encoding=sys.argv[2], keep_default_
 print(time.perf_counter() - t)
 print(len(df))
 )";
-    return run_python_timed(python, kScript, {path.string(), python_codec(encoding)});
+    return run_python_timed(python, python_script, {path.string(), python_codec(encoding)});
 }
 
 }  // namespace mireldon

@@ -42,11 +42,11 @@
 namespace mireldon {
 namespace {
 
-constexpr double kTargetPlainMs = 4.0;
-constexpr double kTargetFilterRatio = 1.5;  // filtered against unfiltered, largest table
-constexpr double kTargetFilterMs = 8.0;
-constexpr double kTargetGrowthMs = 1.5;
-constexpr double kTargetStatusCountMs = 4.0;
+constexpr double target_plain_ms = 4.0;
+constexpr double target_filter_ratio = 1.5;  // filtered against unfiltered, largest table
+constexpr double target_filter_ms = 8.0;
+constexpr double target_growth_ms = 1.5;
+constexpr double target_status_count_ms = 4.0;
 
 double thread_cpu_seconds() {
     timespec ts{};
@@ -182,7 +182,7 @@ void report_status_filter_count(test::FrameDriver& driver, App& app, std::size_t
         "\n  status bar filter count, %zu rows, %zu shown: median %.2f ms, max %.2f ms per frame "
         "(target at most %.0f ms); counting afresh by the blank rule: median %.2f ms%s\n",
         app.rows.size(), kept, median(kept_ms), *std::max_element(kept_ms.begin(), kept_ms.end()),
-        kTargetStatusCountMs, median(afresh_ms), kept == afresh ? "" : " (counts differ!)");
+        target_status_count_ms, median(afresh_ms), kept == afresh ? "" : " (counts differ!)");
 }
 
 int usage() {
@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
     std::printf(
         "targets: median under %.0f ms without the filter, under %.0f ms with it, at most "
         "%.1f ms more than with %llu rows\n\n",
-        kTargetPlainMs, kTargetFilterMs, kTargetGrowthMs,
+        target_plain_ms, target_filter_ms, target_growth_ms,
         static_cast<unsigned long long>(sizes.front()));
     std::printf("  %9s  %-6s %9s %9s %9s %9s %9s %9s\n", "rows", "filter", "shown", "first",
                 "median", "p90", "max", "vertices");
@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
     }
     const double filtered = largest[1].median_ms / largest[0].median_ms;
     std::printf("  %llu rows, median with the filter: %.2f x without it (target at most %.1f x)\n",
-                static_cast<unsigned long long>(sizes.back()), filtered, kTargetFilterRatio);
+                static_cast<unsigned long long>(sizes.back()), filtered, target_filter_ratio);
     report_status_filter_count(driver, app, filter_col, frames);
     wide_tables(driver, app, warmup, frames);
     std::fflush(stdout);

@@ -39,7 +39,7 @@
 namespace mireldon {
 namespace {
 
-constexpr std::string_view kChildFlag = "--child-load";
+constexpr std::string_view child_flag = "--child-load";
 
 // The processor time of every thread of this process so far, in seconds.
 double process_cpu_seconds() {
@@ -97,7 +97,7 @@ struct LoadFigures {
 
 std::optional<LoadFigures> measure_load_in_child(const std::filesystem::path& path,
                                                  unsigned threads) {
-    ChildOutput r = run_child({self_executable().string(), std::string(kChildFlag), path.string(),
+    ChildOutput r = run_child({self_executable().string(), std::string(child_flag), path.string(),
                                std::to_string(threads)});
     auto words = split_words(r.out);
     if (r.exit_code != 0 || words.size() != 9 || words[0] != "ok") {
@@ -155,7 +155,7 @@ void bench_steps(const std::filesystem::path& path) {
         const std::span<char> text(holder->data(), holder->size());
         cpu = process_cpu_seconds();
         start = std::chrono::steady_clock::now();
-        CsvReadResult read = read_csv_in_place(text, holder, kMaxRecordBytes, parallel);
+        CsvReadResult read = read_csv_in_place(text, holder, largest_record_bytes, parallel);
         const double csv_s = seconds_since(start);
         const double csv_cpu = process_cpu_seconds() - cpu;
         std::printf(
@@ -281,7 +281,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     using namespace mireldon;
-    if (argc == 4 && argv[1] == kChildFlag)
+    if (argc == 4 && argv[1] == child_flag)
         return child_load(argv[2], static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
 
     bool million = false;

@@ -47,7 +47,7 @@ Rng row_rng(std::uint64_t seed, std::uint64_t row) {
 
 using Words = std::string_view;
 
-constexpr std::array<Words, 10> kNamePrefixes = {"【送料無料】",
+constexpr std::array<Words, 10> name_prefixes = {"【送料無料】",
                                                  "【ポイント10倍】",
                                                  "【期間限定】",
                                                  "【あす楽】",
@@ -57,7 +57,7 @@ constexpr std::array<Words, 10> kNamePrefixes = {"【送料無料】",
                                                  "",
                                                  "",
                                                  "★限定★"};
-constexpr std::array<Words, 18> kAdjectives = {
+constexpr std::array<Words, 18> adjectives = {
     "国産",       "天然",         "無添加",   "高級",   "北海道産", "日本製",
     "手作り",     "オーガニック", "プロ仕様", "大容量", "お徳用",   "業務用",
     "職人仕上げ", "限定",         "人気",     "特選",   "京都",     "伝統の"};
@@ -67,7 +67,7 @@ struct Item {
     Words category;
     Words material;
 };
-constexpr std::array<Item, 24> kItems = {{
+constexpr std::array<Item, 24> item_kinds = {{
     {"ヒノキまな板", "キッチン用品\\調理器具\\まな板", "天然木（ヒノキ）"},
     {"ステンレス包丁", "キッチン用品\\調理器具\\包丁", "ステンレス鋼"},
     {"土鍋", "キッチン用品\\鍋\\土鍋", "陶器"},
@@ -93,10 +93,10 @@ constexpr std::array<Item, 24> kItems = {{
     {"電気ケトル", "家電\\キッチン家電\\電気ケトル", "ステンレス鋼、樹脂"},
     {"LEDライト", "家電\\照明\\LEDライト", "アルミ、樹脂"},
 }};
-constexpr std::array<Words, 14> kVariants = {
+constexpr std::array<Words, 14> variants = {
     "大",       "小",    "Mサイズ",    "Lサイズ", "5kg", "500g",     "2個セット",
     "10枚入り", "3本組", "ギフト包装", "白",      "黒",  "ネイビー", "40cm"};
-constexpr std::array<Words, 12> kCatchCopies = {
+constexpr std::array<Words, 12> catch_copies = {
     "毎日の暮らしに、ちょっとした贅沢を。",
     "ギフトにも最適です！",
     "職人が一つ一つ丁寧に仕上げました",
@@ -110,7 +110,7 @@ constexpr std::array<Words, 12> kCatchCopies = {
     "お試し価格でご提供",
     "季節限定の味わい",
 };
-constexpr std::array<Words, 16> kSentences = {
+constexpr std::array<Words, 16> sentences = {
     "職人が一つ一つ丁寧に仕上げました。",
     "毎日の暮らしに、ちょっとした贅沢をお届けします。",
     "ギフトにも最適です。ラッピング、のし対応いたします。",
@@ -128,7 +128,7 @@ constexpr std::array<Words, 16> kSentences = {
     "贈り物に喜ばれる、上品な化粧箱入りです。",
     "開封後はお早めにお召し上がりください。",
 };
-constexpr std::array<Words, 6> kNotices = {
+constexpr std::array<Words, 6> notices = {
     "北海道・沖縄・離島へのお届けは別途送料がかかります。",
     "お届け日のご指定は、ご注文日より5日後以降でお願いいたします。",
     "画像はイメージです。実際の商品とは異なる場合がございます。",
@@ -136,7 +136,7 @@ constexpr std::array<Words, 6> kNotices = {
     "返品・交換は商品到着後7日以内にご連絡ください。",
     "ご注文が集中した場合、発送が遅れることがございます。",
 };
-constexpr std::array<Words, 6> kStorage = {
+constexpr std::array<Words, 6> storage = {
     "直射日光、高温多湿を避けて保存してください。",
     "冷暗所で保存してください。",
     "開封後は冷蔵庫で保存してください。",
@@ -144,21 +144,21 @@ constexpr std::array<Words, 6> kStorage = {
     "乾燥した場所で保管してください。",
     "火気の近くに置かないでください。",
 };
-constexpr std::array<Words, 20> kSurnames = {
+constexpr std::array<Words, 20> surnames = {
     "佐藤", "鈴木", "高橋",   "田中", "伊藤", "渡辺", "山本", "中村", "小林", "加藤",
     "吉田", "山田", "佐々木", "山口", "松本", "井上", "木村", "林",   "斎藤", "清水"};
-constexpr std::array<Words, 10> kGivenNames = {"太郎", "花子", "健一", "美咲", "翔太",
+constexpr std::array<Words, 10> given_names = {"太郎", "花子", "健一", "美咲", "翔太",
                                                "陽菜", "大輔", "由美", "誠",   "愛"};
-constexpr std::array<Words, 8> kShopNames = {"さくら", "山田", "ひのき", "日本橋",
+constexpr std::array<Words, 8> shop_names = {"さくら", "山田", "ひのき", "日本橋",
                                              "みどり", "大和", "富士",   "北斗"};
-constexpr std::array<Words, 5> kCompanyForms = {"株式会社", "有限会社", "商店", "堂", "本舗"};
+constexpr std::array<Words, 5> company_forms = {"株式会社", "有限会社", "商店", "堂", "本舗"};
 struct Place {
     Words prefecture;
     Words city;
     Words postal_head;   // first three digits of the postal code
     Words phone_prefix;  // area code
 };
-constexpr std::array<Place, 10> kPlaces = {{
+constexpr std::array<Place, 10> places = {{
     {"東京都", "千代田区丸の内", "100", "03"},
     {"大阪府", "大阪市北区梅田", "530", "06"},
     {"北海道", "札幌市中央区北一条西", "060", "011"},
@@ -170,7 +170,7 @@ constexpr std::array<Place, 10> kPlaces = {{
     {"新潟県", "新潟市中央区万代", "950", "025"},
     {"長野県", "松本市中央", "390", "0263"},
 }};
-constexpr std::array<Words, 6> kRemarks = {
+constexpr std::array<Words, 6> remarks = {
     "ご注文後、3営業日以内に発送します。",
     "\"のし\"をご希望の方は、備考欄にご記入ください。",
     "色違い、サイズ違いもございます。",
@@ -233,7 +233,7 @@ void append_pc_description(std::string& s, Rng& rng, std::string_view code, cons
     s.append("</h2>");
     nl();
     s.append("<p>");
-    for (std::uint32_t i = rng.between(4, 8); i > 0; --i) s.append(rng.pick(kSentences));
+    for (std::uint32_t i = rng.between(4, 8); i > 0; --i) s.append(rng.pick(sentences));
     s.append("</p>");
     nl();
     s.append("<table border=\"1\" cellpadding=\"4\" cellspacing=\"0\" width=\"100%\">");
@@ -247,7 +247,7 @@ void append_pc_description(std::string& s, Rng& rng, std::string_view code, cons
         nl();
     };
     row("商品名", [&] { s.append(item.name); });
-    row("内容量", [&] { s.append(rng.pick(kVariants)); });
+    row("内容量", [&] { s.append(rng.pick(variants)); });
     row("原材料", [&] { s.append(item.material); });
     row("サイズ", [&] {
         s.append("幅");
@@ -265,12 +265,12 @@ void append_pc_description(std::string& s, Rng& rng, std::string_view code, cons
         append_number(s, rng.between(30, 720));
         s.append("日");
     });
-    row("保存方法", [&] { s.append(rng.pick(kStorage)); });
+    row("保存方法", [&] { s.append(rng.pick(storage)); });
     row("配送方法", [&] { s.append(rng.percent(70) ? "宅配便（常温）" : "クール便（冷蔵）"); });
     s.append("</table>");
     nl();
     s.append("<p style=\"color:#c00;\">※");
-    s.append(rng.pick(kNotices));
+    s.append(rng.pick(notices));
     s.append("</p>");
     nl();
     for (std::uint32_t k = 1, n = rng.between(1, 2); k <= n; ++k) {
@@ -289,7 +289,7 @@ void append_sp_description(std::string& s, Rng& rng, std::string_view code, cons
     s.append("<p><b>");
     s.append(item.name);
     s.append("</b></p>\n<p>");
-    s.append(rng.pick(kSentences));
+    s.append(rng.pick(sentences));
     s.append("</p>\n<img src=\"");
     append_image_url(s, code, 1);
     s.append("\" width=\"100%\">");
@@ -334,8 +334,8 @@ void append_row(std::string& line, std::uint64_t seed, std::uint64_t index) {
     Rng rng = row_rng(seed, index);
     std::string v;
     v.reserve(2048);
-    const Item& item = kItems[rng.below(kItems.size())];
-    const Place& place = kPlaces[rng.below(kPlaces.size())];
+    const Item& item = item_kinds[rng.below(item_kinds.size())];
+    const Place& place = places[rng.below(places.size())];
 
     std::string code;
     append_number(code, index + 1, 7);  // leading zeros, as shops number their items
@@ -351,22 +351,22 @@ void append_row(std::string& line, std::uint64_t seed, std::uint64_t index) {
     put_field(line, v);
 
     std::string name;  // 商品名: commas and double quotes come up here
-    name.append(rng.pick(kNamePrefixes));
-    name.append(rng.pick(kAdjectives));
+    name.append(rng.pick(name_prefixes));
+    name.append(rng.pick(adjectives));
     name.append(" ");
     if (rng.percent(15)) {
         name.append("\"");
-        name.append(rng.pick(kShopNames));
+        name.append(rng.pick(shop_names));
         name.append("\" ");
     }
     name.append(item.name);
     name.append(rng.percent(30) ? ", " : " ");
-    name.append(rng.pick(kVariants));
+    name.append(rng.pick(variants));
     put_field(line, name);
 
     v.clear();  // キャッチコピー
     if (rng.percent(70)) {
-        v.append(rng.pick(kCatchCopies));
+        v.append(rng.pick(catch_copies));
     } else if (rng.percent(50)) {
         append_ideographic_spaces(v, rng);
     }
@@ -418,8 +418,8 @@ void append_row(std::string& line, std::uint64_t seed, std::uint64_t index) {
 
     put_field(line, item.category);  // カテゴリ
 
-    std::string_view shop = rng.pick(kShopNames);
-    std::string_view form = rng.pick(kCompanyForms);
+    std::string_view shop = rng.pick(shop_names);
+    std::string_view form = rng.pick(company_forms);
     v.clear();  // 販売元
     if (form.starts_with("株式") || form.starts_with("有限")) {
         v.append(form);
@@ -432,9 +432,9 @@ void append_row(std::string& line, std::uint64_t seed, std::uint64_t index) {
 
     v.clear();  // 担当者名, often with an ideographic space between the names
     if (rng.percent(85)) {
-        v.append(rng.pick(kSurnames));
+        v.append(rng.pick(surnames));
         v.append(rng.percent(60) ? "\u3000" : (rng.percent(50) ? " " : ""));
-        v.append(rng.pick(kGivenNames));
+        v.append(rng.pick(given_names));
     }
     put_field(line, v);
 
@@ -471,10 +471,10 @@ void append_row(std::string& line, std::uint64_t seed, std::uint64_t index) {
     } else if (r < 55) {
         append_ideographic_spaces(v, rng);
     } else {
-        v.append(rng.pick(kRemarks));
+        v.append(rng.pick(remarks));
         if (rng.percent(30)) {
             v.append("\n");
-            v.append(rng.pick(kRemarks));
+            v.append(rng.pick(remarks));
         }
     }
     put_field(line, v);
@@ -561,11 +561,11 @@ const std::vector<std::string>& product_list_header() {
 }
 
 std::uint64_t write_product_list(std::ostream& out, const ProductListOptions& options) {
-    constexpr std::size_t kFlushAt = 1 << 20;
+    constexpr std::size_t flush_at = 1 << 20;
     bool cp932 = options.encoding == FileEncoding::ShiftJis;
     std::string utf8;
     std::string buffer;
-    buffer.reserve(kFlushAt + 8192);
+    buffer.reserve(flush_at + 8192);
     std::uint64_t written = 0;
     auto emit = [&] {
         if (cp932) {
@@ -574,7 +574,7 @@ std::uint64_t write_product_list(std::ostream& out, const ProductListOptions& op
             buffer.append(utf8);
         }
         utf8.clear();
-        if (buffer.size() >= kFlushAt) {
+        if (buffer.size() >= flush_at) {
             out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
             written += buffer.size();
             buffer.clear();

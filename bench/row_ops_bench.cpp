@@ -32,8 +32,8 @@
 namespace mireldon {
 namespace {
 
-constexpr double kTargetCopyTextMs = 300.0;
-constexpr double kTargetDeleteMs = 200.0;
+constexpr double target_copy_text_ms = 300.0;
+constexpr double target_delete_ms = 200.0;
 
 double ms_since(std::chrono::steady_clock::time_point start) { return seconds_since(start) * 1000; }
 
@@ -71,7 +71,7 @@ std::set<std::size_t> spread_selection(std::size_t rows, std::size_t count) {
 void bench_copy_text(App& app, int runs) {
     const std::size_t count = std::min<std::size_t>(100000, app.rows.size());
     std::printf("CopyText of %zu selected rows, %zu visible columns (target under %.0f ms)\n",
-                count, app.column_order.size(), kTargetCopyTextMs);
+                count, app.column_order.size(), target_copy_text_ms);
     for (const char* layout : {"first", "spread"}) {
         app.selected_rows.clear();
         if (std::string_view(layout) == "first")
@@ -103,7 +103,7 @@ void bench_delete_rows(App& app, int runs) {
     std::printf(
         "\nDeleteRows of %zu of %zu rows after the confirmation, with its undo snapshot "
         "(target under %.0f ms)\n",
-        count, before, kTargetDeleteMs);
+        count, before, target_delete_ms);
     Timing t;
     for (int r = 0; r < runs; ++r) {
         app.selected_rows = spread_selection(app.rows.size(), count);

@@ -36,7 +36,7 @@
 namespace mireldon {
 namespace {
 
-constexpr std::string_view kChildFlag = "--child-save";
+constexpr std::string_view child_flag = "--child-save";
 
 // In the child: load, then one save, then the same bytes made again into nothing, then one
 // line "ok save_s make_s in_sink_s made_s first_s bytes dropped rss_before hwm peak_reset rows
@@ -138,7 +138,7 @@ struct SaveFigures {
 std::optional<SaveFigures> measure_save_in_child(const std::filesystem::path& path,
                                                  const std::filesystem::path& target) {
     ChildOutput r = run_child(
-        {self_executable().string(), std::string(kChildFlag), path.string(), target.string()});
+        {self_executable().string(), std::string(child_flag), path.string(), target.string()});
     auto words = split_words(r.out);
     if (r.exit_code != 0 || words.size() != 13 || words[0] != "ok") {
         std::printf("  save failed: %s\n", r.out.empty() ? "(no output)" : r.out.c_str());
@@ -166,7 +166,7 @@ std::optional<PythonTiming> time_pandas_write(const PythonRef& python,
                                               FileEncoding encoding,
                                               const std::filesystem::path& out) {
     if (!python.has_pandas) return std::nullopt;
-    static constexpr std::string_view kScript = R"(
+    static constexpr std::string_view python_script = R"(
 import csv, os, sys, time
 import pandas
 src, codec, out = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -177,7 +177,7 @@ print(time.perf_counter() - t)
 print(os.path.getsize(out))
 )";
     auto t =
-        run_python_timed(python, kScript, {path.string(), python_codec(encoding), out.string()});
+        run_python_timed(python, python_script, {path.string(), python_codec(encoding), out.string()});
     std::filesystem::remove(out);
     return t;
 }
@@ -305,7 +305,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     using namespace mireldon;
-    if (argc == 4 && argv[1] == kChildFlag) return child_save(argv[2], argv[3]);
+    if (argc == 4 && argv[1] == child_flag) return child_save(argv[2], argv[3]);
 
     bool with_python = true;
     int runs = 5;

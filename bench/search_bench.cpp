@@ -41,15 +41,15 @@ const std::vector<std::string> kDefaultQueries = {"e", "送料無料", "kids", "
 const std::vector<std::string> kTypedQueries = {"item-100000", "送料無料"};
 const std::string kFreshQuery = "kids";
 
-constexpr double kTargetSeconds = 0.25;    // at a million rows
-constexpr double kTargetKeystroke = 0.03;  // a longer query, at a million rows
-constexpr double kTargetFresh = 0.15;      // a fresh query, at a million rows, quiet machine
-constexpr double kTargetFaster = 8.0;      // than Python, at 100,000 rows
-constexpr std::uint64_t kPythonMaxRows = 100000;
+constexpr double target_seconds = 0.25;    // at a million rows
+constexpr double target_keystroke = 0.03;  // a longer query, at a million rows
+constexpr double target_fresh = 0.15;      // a fresh query, at a million rows, quiet machine
+constexpr double target_faster = 8.0;      // than Python, at 100,000 rows
+constexpr std::uint64_t python_max_rows = 100000;
 
 // The csv module reads the file first; then, per query and run, one pass of str.lower() and
 // `in` over every cell of the data rows. One line "seconds hits" per query (median of runs).
-constexpr std::string_view kPythonSearch = R"(
+constexpr std::string_view python_search = R"(
 import csv, statistics, sys, time
 path, codec, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 with open(path, encoding=codec, newline='') as f:
@@ -84,7 +84,7 @@ std::vector<std::optional<PythonSearch>> time_python_search(const PythonRef& pyt
     if (python.version.empty()) return out;
     std::vector<std::string> argv = {python.interpreter,
                                      "-c",
-                                     std::string(kPythonSearch),
+                                     std::string(python_search),
                                      path.string(),
                                      python_codec(FileEncoding::Utf8),
                                      std::to_string(runs)};
@@ -205,7 +205,7 @@ void bench_typing(const LoadedDocument& doc, const std::vector<std::size_t>& col
                     last == full_hits ? "yes" : "NO");
     }
     std::printf("  longest later keystroke: %.1f ms (target under %.0f ms)\n", worst * 1000,
-                kTargetKeystroke * 1000);
+                target_keystroke * 1000);
     // A backspace and a fresh query search every cell, as the first keystroke does.
     std::string back = typed;
     while (!back.empty() && (static_cast<unsigned char>(back.back()) & 0xC0) == 0x80)
@@ -218,7 +218,7 @@ void bench_typing(const LoadedDocument& doc, const std::vector<std::size_t>& col
         std::printf("  %-11s", what);
         print_query(q);
         std::printf(" %8.1f ms %7.1f ms cpu %11zu hits (target under %.0f ms on a quiet machine)\n",
-                    t.wall * 1000, t.cpu * 1000, last.size(), kTargetFresh * 1000);
+                    t.wall * 1000, t.cpu * 1000, last.size(), target_fresh * 1000);
     }
 }
 
@@ -245,7 +245,7 @@ int bench_rows(std::uint64_t rows, const std::vector<std::string>& queries, int 
         return 0;
     }
     std::vector<std::optional<PythonSearch>> python_times(queries.size());
-    if (with_python && rows <= kPythonMaxRows) {
+    if (with_python && rows <= python_max_rows) {
         PythonRef python = find_python();
         if (python.version.empty()) {
             std::printf("python: not found, reference timings skipped\n");
@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
         "target: under %.0f ms per query change at a million rows, at least %.0fx "
         "faster than Python at 100,000 rows; typing at a million rows: a longer query under "
         "%.0f ms, a fresh query under %.0f ms on a quiet machine\n",
-        kTargetSeconds * 1000, kTargetFaster, kTargetKeystroke * 1000, kTargetFresh * 1000);
+        target_seconds * 1000, target_faster, target_keystroke * 1000, target_fresh * 1000);
     for (std::uint64_t rows : sizes)
         if (int rc = bench_rows(rows, queries, runs, python_runs, with_python, typing_only);
             rc != 0)

@@ -15,7 +15,7 @@ namespace mireldon {
 
 namespace {
 
-constexpr std::string_view kSuffix = ".html";
+constexpr std::string_view suffix = ".html";
 
 // file:/// and the full path; a POSIX path brings its own leading "/", which the three
 // slashes already stand for.
@@ -42,8 +42,8 @@ std::optional<std::string> preview_in_browser(std::string_view html, WriteFuncti
 
     // mkstemps makes the six random characters and creates the file exclusively (0600),
     // trying another name on a clash.
-    std::string name = (dir / ".tmpXXXXXX").native() + std::string(kSuffix);
-    const int fd = ::mkstemps(name.data(), static_cast<int>(kSuffix.size()));
+    std::string name = (dir / ".tmpXXXXXX").native() + std::string(suffix);
+    const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
     const std::filesystem::path path = name;
     if (fd < 0) return display_path(path) + ": " + os_error_text(errno);
 

@@ -64,9 +64,9 @@ const char* find_special(const char* p, const char* end) { return find_stop<true
 // end), at a field's start (after a comma), inside an unquoted field (or after a
 // closing quote), inside quotes, or just after a quote inside quotes.
 enum ReadState : std::uint8_t { kAtRecord, kAtField, kUnquoted, kQuoted, kQuoteInQuotes };
-constexpr int kStates = 5;
+constexpr int states = 5;
 enum ByteClass : std::uint8_t { kOther, kQuote, kComma, kLineEnd };
-constexpr int kClasses = 4;
+constexpr int classes = 4;
 
 ByteClass class_of(char c) {
     switch (c) {
@@ -105,19 +105,19 @@ ReadState step(ReadState s, ByteClass c) {
 // has a step for "ordinary bytes, then this special byte".
 class StateMaps {
   public:
-    using Map = std::array<ReadState, kStates>;
-    static constexpr std::uint16_t kIdentity = 0;
-    static constexpr int kSteps = 2 * kClasses;  // class, or ordinary bytes then class
+    using Map = std::array<ReadState, states>;
+    static constexpr std::uint16_t identity = 0;
+    static constexpr int steps = 2 * classes;  // class, or ordinary bytes then class
 
     StateMaps() {
         maps_.push_back({kAtRecord, kAtField, kUnquoted, kQuoted, kQuoteInQuotes});
         for (std::size_t id = 0; id < maps_.size(); ++id) {
-            std::array<std::uint16_t, kSteps> row{};
-            for (int k = 0; k < kSteps; ++k) {
+            std::array<std::uint16_t, steps> row{};
+            for (int k = 0; k < steps; ++k) {
                 Map m = maps_[id];
                 for (ReadState& s : m) {
-                    if (k >= kClasses) s = step(s, kOther);
-                    s = step(s, static_cast<ByteClass>(k % kClasses));
+                    if (k >= classes) s = step(s, kOther);
+                    s = step(s, static_cast<ByteClass>(k % classes));
                 }
                 auto found = std::find(maps_.begin(), maps_.end(), m);
                 row[static_cast<std::size_t>(k)] =
@@ -129,13 +129,13 @@ class StateMaps {
     }
     // `after_ordinary`: ordinary bytes came before the special byte of class c.
     std::uint16_t next(std::uint16_t id, ByteClass c, bool after_ordinary) const {
-        return next_[id][c + (after_ordinary ? kClasses : 0)];
+        return next_[id][c + (after_ordinary ? classes : 0)];
     }
     ReadState apply(std::uint16_t id, ReadState s) const { return maps_[id][s]; }
 
   private:
     std::vector<Map> maps_;
-    std::vector<std::array<std::uint16_t, kSteps>> next_;
+    std::vector<std::array<std::uint16_t, steps>> next_;
 };
 
 // Never destroyed: an abandoned load may still be reading when the program ends.
@@ -147,7 +147,7 @@ const StateMaps& state_maps() {
 // The map of text [p, end).
 std::uint16_t map_of(const char* p, const char* end) {
     const StateMaps& maps = state_maps();
-    std::uint16_t id = StateMaps::kIdentity;
+    std::uint16_t id = StateMaps::identity;
     bool ordinary = false;  // the byte before p was an ordinary one
 #if defined(__SSE2__)
     // Sixteen bytes at a time: a mask of the special bytes, then a step per set bit.
@@ -344,11 +344,11 @@ void read_header(char* p, char* end, CsvTable& table) {
     });
     // Every record has a field, but a header without one would leave the table
     // with no column at all; it gets one name so the grid has something to show.
-    if (table.header.empty()) table.header.emplace_back(kEmptyHeaderName);
+    if (table.header.empty()) table.header.emplace_back(empty_header_name);
 }
 
 // Text of a piece per task: large enough that a task costs far more than taking it.
-constexpr std::size_t kCsvChunk = std::size_t{4} << 20;
+constexpr std::size_t csv_chunk = std::size_t{4} << 20;
 
 // The same reading on several threads. The text after the header is cut into
 // pieces; each piece's state map is found on its own, the maps in order give the
@@ -368,7 +368,7 @@ CsvReadResult read_csv_parallel(char* p, char* const end, std::shared_ptr<const 
         return CsvReadError{too_long_text(1, limit)};
     char* const rest = header_end.next;
 
-    const std::size_t chunk = chunk_or(parallel, kCsvChunk);
+    const std::size_t chunk = chunk_or(parallel, csv_chunk);
     const std::size_t pieces = (static_cast<std::size_t>(end - rest) + chunk - 1) / chunk;
     auto piece_begin = [&](std::size_t k) { return rest + k * chunk; };
     auto piece_end = [&](std::size_t k) { return k + 1 == pieces ? end : rest + (k + 1) * chunk; };
@@ -432,7 +432,7 @@ CsvReadResult read_csv_in_place(std::span<char> text, std::shared_ptr<const void
     // A byte-order mark left behind the one the decoder removed.
     if (text.size() >= 3 && std::string_view(p, 3) == "\xEF\xBB\xBF") p += 3;
     const std::size_t limit =
-        max_record_bytes < kMaxRecordBytes ? max_record_bytes : kMaxRecordBytes;
+        max_record_bytes < largest_record_bytes ? max_record_bytes : largest_record_bytes;
     if (parallel.threads > 1) return read_csv_parallel(p, end, std::move(keep), limit, parallel);
     if (static_cast<std::size_t>(end - p) > limit) {
         if (auto number = check_record_lengths(p, end, limit).first_too_long)

@@ -13,11 +13,11 @@
 namespace mireldon {
 
 // The name given to a header record without any field.
-inline constexpr const char* kEmptyHeaderName = "(空のヘッダー)";
+inline constexpr const char* empty_header_name = "(空のヘッダー)";
 
 // A row keeps its cells as 32-bit offsets from the record's start, so no
 // record may be longer than this.
-inline constexpr std::size_t kMaxRecordBytes = 0xFFFFFFFFu;
+inline constexpr std::size_t largest_record_bytes = 0xFFFFFFFFu;
 
 struct CsvTable {
     bool has_records = false;  // false: the text held no record at all
@@ -41,7 +41,7 @@ using CsvReadResult = std::variant<CsvTable, CsvReadError>;
 // longer than `max_record_bytes`, and then leaves `text` unchanged.
 // With more than one thread, the text is read in pieces with the same result.
 CsvReadResult read_csv_in_place(std::span<char> text, std::shared_ptr<const void> keep,
-                                std::size_t max_record_bytes = kMaxRecordBytes,
+                                std::size_t max_record_bytes = largest_record_bytes,
                                 const Parallelism& parallel = {});
 
 }  // namespace mireldon

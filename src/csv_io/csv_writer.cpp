@@ -194,7 +194,7 @@ bool filtered_may_need_protection(std::string_view cell, const ShiftJisTable& ta
     for (std::size_t i = 0; i < cell.size();) {
         CodePointAt c = decode_utf8(cell, i);
         i += c.size;
-        if (c.cp == kIllFormed) return true;  // the writer reports it
+        if (c.cp == ill_formed) return true;  // the writer reports it
         bool kept = c.cp < 0x80 || (c.cp < 0x10000 && table[c.cp] != 0);
         if (!kept) continue;
         if (first_kept && c.cp == '\t') return true;

@@ -9,11 +9,11 @@ namespace mireldon {
 
 // Input decoded between two releases: large, so the releases cost little, and a multiple
 // of the 2 MiB huge page, so no huge page is split.
-inline constexpr std::size_t kDecodeChunk = std::size_t{8} << 20;
+inline constexpr std::size_t decode_chunk = std::size_t{8} << 20;
 
 // The end of the run a decoder takes before its next release.
 inline std::size_t decode_run_end(std::size_t at, std::size_t size, const BigBuffer* free_input) {
-    return free_input && size - at > kDecodeChunk ? at + kDecodeChunk : size;
+    return free_input && size - at > decode_chunk ? at + decode_chunk : size;
 }
 
 // Gives back the whole huge pages of `free_input` that lie below byte `consumed` of `in`.

@@ -23,7 +23,7 @@ FilteredText encode_dropping(std::string_view text, FileEncoding encoding) {
         i = run;
         if (i == n) break;
         CodePointAt c = decode_utf8(text, i);
-        if (c.cp == kIllFormed) {
+        if (c.cp == ill_formed) {
             out.text.push_back(text[i]);
             ++i;
             continue;

@@ -23,16 +23,16 @@ void load_worker(LoadSender tx, std::filesystem::path path);
 
 // Files from this size on are read, decoded and parsed on several threads; a
 // smaller one takes one thread and starts none.
-inline constexpr std::uint64_t kParallelFrom = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t parallel_from_bytes = std::uint64_t{4} << 20;
 
 struct LoadOptions {
     // Called on the worker thread after each progress value of the reading with
     // the bytes it stands for.
     std::function<void(std::uint64_t)> after_read;
     unsigned threads = 0;  // 0: the machine's
-    std::uint64_t parallel_from = kParallelFrom;
+    std::uint64_t parallel_from = parallel_from_bytes;
     std::size_t chunk = 0;  // bytes per task; 0: each step's own
-    std::size_t max_record_bytes = kMaxRecordBytes;
+    std::size_t max_record_bytes = largest_record_bytes;
 };
 
 // load_worker with its seams open, for tests and benchmarks.
@@ -43,7 +43,7 @@ void load_worker_with(LoadSender tx, std::filesystem::path path, const LoadOptio
 // limit for one record.
 // `parallel` spreads the decoding and the reading of the records over threads.
 void load_from_bytes(LoadSender& tx, std::filesystem::path path, BigBuffer bytes,
-                     std::size_t max_record_bytes = kMaxRecordBytes,
+                     std::size_t max_record_bytes = largest_record_bytes,
                      const Parallelism& parallel = {});
 
 }  // namespace mireldon

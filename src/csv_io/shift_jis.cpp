@@ -30,12 +30,12 @@ static_assert(sizeof(Utf8Seq) == 4);
 constexpr bool is_lead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 constexpr unsigned lead_row(unsigned b) { return b < 0xA0 ? b - 0x81 : b - 0xC1; }
 constexpr bool is_trail(unsigned b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-constexpr unsigned kLeadRows = 60;
+constexpr unsigned lead_rows = 60;
 
 // Rows F0-F9 (pointers 8836 to 10715) are the user-defined area, decoded to the
 // private-use code points U+E000 to U+E757 by rule, not by table.
-constexpr unsigned kEudcFirst = 8836;
-constexpr unsigned kEudcLast = 10715;
+constexpr unsigned eudc_first = 8836;
+constexpr unsigned eudc_last = 10715;
 
 Utf8Seq utf8_of(char32_t c) {
     Utf8Seq s{};
@@ -104,7 +104,7 @@ class Cp932Converter {
 
 struct DecodeTable {
     std::array<Utf8Seq, 256> single{};            // len 0 for lead bytes and invalid bytes
-    std::array<Utf8Seq, kLeadRows * 256> pair{};  // [lead_row * 256 + trail]
+    std::array<Utf8Seq, lead_rows * 256> pair{};  // [lead_row * 256 + trail]
 
     DecodeTable() {
         Cp932Converter cnv;
@@ -122,8 +122,8 @@ struct DecodeTable {
                 if (!is_trail(trail)) continue;
                 unsigned pointer = lead_row(lead) * 188 + trail - (trail < 0x7F ? 0x40 : 0x41);
                 char32_t c;
-                if (pointer >= kEudcFirst && pointer <= kEudcLast) {
-                    c = 0xE000 + pointer - kEudcFirst;
+                if (pointer >= eudc_first && pointer <= eudc_last) {
+                    c = 0xE000 + pointer - eudc_first;
                 } else {
                     const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                     c = cnv.decode(bytes, 2);
@@ -264,7 +264,7 @@ std::vector<std::size_t> piece_ends(std::string_view in, std::size_t chunk) {
 
 // Input per piece of a decoding on several threads: small enough that a piece's text is
 // still in the cache when it is copied into place.
-constexpr std::size_t kDecodePiece = std::size_t{1} << 20;
+constexpr std::size_t decode_piece_bytes = std::size_t{1} << 20;
 
 // One piece of a decoding on several threads.
 struct Piece {
@@ -282,7 +282,7 @@ struct Piece {
 bool decode_in_pieces(const DecodeTable& table, std::string_view in, BigBuffer& out,
                       BigBuffer* free_input, const Parallelism& parallel) {
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-    const std::size_t chunk = chunk_or(parallel, kDecodePiece);
+    const std::size_t chunk = chunk_or(parallel, decode_piece_bytes);
     const std::vector<std::size_t> ends = piece_ends(in, chunk);
     const std::size_t n = ends.size();
     auto begin_of = [&](std::size_t k) { return k == 0 ? 0 : ends[k - 1]; };

@@ -13,7 +13,7 @@ namespace mireldon {
 
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+constexpr std::uint64_t high_bits = 0x8080808080808080u;
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -102,7 +102,7 @@ bool utf8_valid(std::string_view bytes, const Parallelism& parallel) {
     // Pieces start at a byte that is not a continuation byte, so each holds whole
     // characters exactly when the text is well-formed; four continuation bytes in a
     // row never are.
-    const std::size_t chunk = chunk_or(parallel, kDecodeChunk);
+    const std::size_t chunk = chunk_or(parallel, decode_chunk);
     std::vector<std::size_t> starts{0};
     for (std::size_t at = chunk; at < bytes.size(); at += chunk) {
         std::size_t b = at;

@@ -11,7 +11,7 @@ namespace mireldon {
 namespace {
 
 // One write call at most this long; Linux writes at most about 2 GiB per call anyway.
-constexpr std::size_t kMaxWrite = std::size_t{1} << 30;
+constexpr std::size_t max_write = std::size_t{1} << 30;
 
 }  // namespace
 
@@ -20,7 +20,7 @@ int write_all(int fd, std::string_view bytes, WriteFunction write_fn) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = write_fn(fd, p, std::min(left, kMaxWrite));
+        const ssize_t n = write_fn(fd, p, std::min(left, max_write));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;

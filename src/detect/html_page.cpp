@@ -8,7 +8,7 @@ namespace mireldon {
 
 namespace {
 
-constexpr std::string_view kHead =
+constexpr std::string_view page_head =
     "<!DOCTYPE html>\n"
     "<html lang=\"ja\">\n"
     "<head>\n"
@@ -27,9 +27,9 @@ constexpr std::string_view kHead =
     "</head>\n"
     "<body>\n";
 
-constexpr std::string_view kTail = "\n</body>\n</html>";
+constexpr std::string_view tail = "\n</body>\n</html>";
 
-constexpr std::array<std::string_view, 4> kDocumentMarkers = {"<!doctype", "<html", "<head",
+constexpr std::array<std::string_view, 4> document_markers = {"<!doctype", "<html", "<head",
                                                               "<body"};
 
 }  // namespace
@@ -37,15 +37,15 @@ constexpr std::array<std::string_view, 4> kDocumentMarkers = {"<!doctype", "<htm
 std::string wrap_html_page(std::string_view text) {
     const std::string lower = lower_case_full(text);
     bool complete = true;
-    for (std::string_view marker : kDocumentMarkers)
+    for (std::string_view marker : document_markers)
         if (lower.find(marker) == std::string::npos) {
             complete = false;
             break;
         }
     if (complete) return std::string(text);
     std::string page;
-    page.reserve(kHead.size() + text.size() + kTail.size());
-    page.append(kHead).append(text).append(kTail);
+    page.reserve(page_head.size() + text.size() + tail.size());
+    page.append(page_head).append(text).append(tail);
     return page;
 }
 

@@ -17,11 +17,11 @@ namespace mireldon {
 namespace {
 
 // PCRE2's own \s leaves out U+0085, so white space is the White_Space set written out.
-constexpr std::string_view kSpace =
+constexpr std::string_view space_characters =
     "\\x{9}-\\x{D}\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
     "\\x{202F}\\x{205F}\\x{3000}";
 
-constexpr std::array<std::string_view, 28> kTagNames = {
+constexpr std::array<std::string_view, 28> tag_names = {
     "div", "span",   "p",  "h1", "h2", "h3",   "h4",   "h5",  "h6", "table",
     "tr",  "td",     "th", "ul", "ol", "li",   "img",  "a",   "b",  "i",
     "u",   "strong", "em", "br", "hr", "html", "body", "head"};
@@ -56,15 +56,15 @@ std::string escaped(std::string_view literal) {
 }
 
 struct HtmlPatterns {
-    std::vector<Pattern> tags;  // in the order of kTagNames; those that compiled
+    std::vector<Pattern> tags;  // in the order of tag_names; those that compiled
     Pattern opening, closing, self_closing;
 };
 
 const HtmlPatterns& html_patterns() {
     static const HtmlPatterns patterns = [] {
-        const std::string space(kSpace);
+        const std::string space(space_characters);
         HtmlPatterns p;
-        for (std::string_view name : kTagNames)
+        for (std::string_view name : tag_names)
             if (Pattern tag = compile("<" + escaped(name) + "([" + space + "]|>|/|/>)"))
                 p.tags.push_back(std::move(tag));
         p.opening = compile("<[a-z]+[" + space + "/>]");

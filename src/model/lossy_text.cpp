@@ -7,7 +7,7 @@ namespace mireldon {
 
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
 
 // The range the second byte of a sequence must lie in, from its lead byte; the later
 // continuation bytes are always 80..BF. Narrower ranges rule out overlong forms,
@@ -57,7 +57,7 @@ std::size_t utf8_valid_prefix(std::string_view bytes) {
             std::uint64_t a, b;
             std::memcpy(&a, s + i, 8);
             std::memcpy(&b, s + i + 8, 8);
-            if (((a | b) & kHighBits) == 0) {
+            if (((a | b) & high_bits) == 0) {
                 i += 16;
                 continue;
             }

@@ -17,8 +17,8 @@ namespace mireldon {
 
 namespace {
 
-constexpr char32_t kCapitalSigma = 0x03A3;
-constexpr char32_t kFinalSigma = 0x03C2;
+constexpr char32_t capital_sigma = 0x03A3;
+constexpr char32_t final_sigma = 0x03C2;
 
 // The lowered form of one code point; size 0 when it lowers to itself.
 struct Lowered {
@@ -26,9 +26,9 @@ struct Lowered {
     char bytes[4] = {};
 };
 
-constexpr std::size_t kBlockBits = 7;
-constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
-using Block = std::array<Lowered, kBlockSize>;
+constexpr std::size_t block_bits = 7;
+constexpr std::size_t block_size = std::size_t{1} << block_bits;
+using Block = std::array<Lowered, block_size>;
 
 struct LowerTables {
     // Per block of 128 code points, its index in `blocks`; block 0 is all "itself".
@@ -38,7 +38,7 @@ struct LowerTables {
     std::vector<std::pair<char32_t, char32_t>> sources;
 
     const Lowered& at(char32_t c) const {
-        return blocks[block_of[c >> kBlockBits]][c & (kBlockSize - 1)];
+        return blocks[block_of[c >> block_bits]][c & (block_size - 1)];
     }
 };
 
@@ -62,7 +62,7 @@ std::u32string icu_lower_alone(char32_t c) {
 
 LowerTables build_tables() {
     LowerTables t;
-    t.block_of.assign((0x10FFFF >> kBlockBits) + 1, 0);
+    t.block_of.assign((0x10FFFF >> block_bits) + 1, 0);
     t.blocks.emplace_back();
     UErrorCode err = U_ZERO_ERROR;
     // Only code points that change when lowercased can have a mapping; the rest are
@@ -83,18 +83,18 @@ LowerTables build_tables() {
                 t.sources.emplace_back(d, static_cast<char32_t>(c));
             }
             if (bytes.size() > 4) throw std::runtime_error("lowered form longer than expected");
-            std::uint16_t& block = t.block_of[static_cast<std::size_t>(c) >> kBlockBits];
+            std::uint16_t& block = t.block_of[static_cast<std::size_t>(c) >> block_bits];
             if (block == 0) {
                 block = static_cast<std::uint16_t>(t.blocks.size());
                 t.blocks.emplace_back();
             }
-            Lowered& e = t.blocks[block][static_cast<std::size_t>(c) & (kBlockSize - 1)];
+            Lowered& e = t.blocks[block][static_cast<std::size_t>(c) & (block_size - 1)];
             e.size = static_cast<std::uint8_t>(bytes.size());
             std::memcpy(e.bytes, bytes.data(), bytes.size());
         }
     }
     // The one context-dependent mapping of the root locale.
-    t.sources.emplace_back(kFinalSigma, kCapitalSigma);
+    t.sources.emplace_back(final_sigma, capital_sigma);
     std::sort(t.sources.begin(), t.sources.end());
     t.sources.erase(std::unique(t.sources.begin(), t.sources.end()), t.sources.end());
     return t;
@@ -109,7 +109,7 @@ const LowerTables& tables() {
 enum class CaseKind { Ignorable, Cased, Other };
 
 CaseKind case_kind(CodePointAt c) {
-    if (c.cp == kIllFormed) return CaseKind::Other;
+    if (c.cp == ill_formed) return CaseKind::Other;
     const auto cp = static_cast<UChar32>(c.cp);
     if (u_hasBinaryProperty(cp, UCHAR_CASE_IGNORABLE)) return CaseKind::Ignorable;
     if (u_hasBinaryProperty(cp, UCHAR_CASED)) return CaseKind::Cased;
@@ -173,11 +173,11 @@ std::size_t lower_case_into(std::string_view utf8, char* out) {
             continue;
         }
         const CodePointAt c = decode_utf8(utf8, i);
-        const Lowered* e = c.cp == kIllFormed ? nullptr : &t.at(c.cp);
+        const Lowered* e = c.cp == ill_formed ? nullptr : &t.at(c.cp);
         if (e == nullptr || e->size == 0) {
             std::memcpy(o, s + i, c.size);
             o += c.size;
-        } else if (c.cp == kCapitalSigma && !cased_letter_follows(utf8, i + c.size) &&
+        } else if (c.cp == capital_sigma && !cased_letter_follows(utf8, i + c.size) &&
                    cased_letter_precedes(utf8, i)) {
             *o++ = '\xCF';
             *o++ = '\x82';

@@ -11,7 +11,7 @@
 namespace mireldon {
 
 namespace {
-constexpr std::size_t kMaxCellBytes = 0xFFFFFFFFu;
+constexpr std::size_t max_cell_bytes = 0xFFFFFFFFu;
 }
 
 RowArena::RowArena() = default;
@@ -36,7 +36,7 @@ void* RowArena::allocate(std::size_t bytes) {
 }
 
 Row::Rep* Row::allocate(std::size_t count, std::size_t text_bytes, RowArena* arena) {
-    if (count > max_cells || text_bytes > kMaxCellBytes) throw std::length_error("row too large");
+    if (count > max_cells || text_bytes > max_cell_bytes) throw std::length_error("row too large");
     std::size_t bytes = sizeof(Rep) + count * sizeof(Span) + text_bytes;
     void* mem = arena ? arena->allocate(bytes) : ::operator new(bytes);
     Rep* rep = new (mem) Rep{};

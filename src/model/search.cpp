@@ -251,7 +251,7 @@ class CellMatcher {
         : needle_(std::move(needle)), whole_(std::vector<std::string>{needle_}) {
         for (std::size_t i = 0; i < needle_.size();) {
             const CodePointAt c = decode_utf8(needle_, i);
-            if (c.cp == kIllFormed) return;  // no shortcut: lower and search every cell
+            if (c.cp == ill_formed) return;  // no shortcut: lower and search every cell
             const std::vector<char32_t> sources = lower_case_sources(c.cp);
             const bool plain =
                 is_small_ascii_letter(c.cp) || (sources.size() == 1 && sources[0] == c.cp);

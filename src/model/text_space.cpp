@@ -30,13 +30,13 @@ std::string_view trim(std::string_view utf8) {
     std::size_t begin = 0;
     while (begin < utf8.size()) {
         const CodePointAt c = decode_utf8(utf8, begin);
-        if (c.cp == kIllFormed || !is_white_space(c.cp)) break;
+        if (c.cp == ill_formed || !is_white_space(c.cp)) break;
         begin += c.size;
     }
     std::size_t end = utf8.size();
     while (end > begin) {
         const CodePointAt c = decode_utf8_before(utf8, end);
-        if (c.cp == kIllFormed || !is_white_space(c.cp)) break;
+        if (c.cp == ill_formed || !is_white_space(c.cp)) break;
         end -= c.size;
     }
     return utf8.substr(begin, end - begin);
@@ -46,7 +46,7 @@ bool is_blank(std::string_view utf8) {
     std::size_t i = 0;
     while (i < utf8.size()) {
         const CodePointAt c = decode_utf8(utf8, i);
-        if (c.cp == kIllFormed || !is_white_space(c.cp)) return false;
+        if (c.cp == ill_formed || !is_white_space(c.cp)) return false;
         i += c.size;
     }
     return true;

@@ -7,10 +7,10 @@
 
 namespace mireldon {
 
-inline constexpr char32_t kIllFormed = 0xFFFFFFFF;
+inline constexpr char32_t ill_formed = 0xFFFFFFFF;
 
 struct CodePointAt {
-    char32_t cp;       // kIllFormed for a byte that does not start a well-formed sequence
+    char32_t cp;       // ill_formed for a byte that does not start a well-formed sequence
     std::size_t size;  // bytes taken: 1 for an ill-formed byte
 };
 
@@ -39,7 +39,7 @@ inline CodePointAt decode_utf8(std::string_view s, std::size_t i) {
                         4};
         }
     }
-    return {kIllFormed, 1};
+    return {ill_formed, 1};
 }
 
 // The code point that ends just before byte `end` (0 < end <= s.size()).
@@ -48,11 +48,11 @@ inline CodePointAt decode_utf8_before(std::string_view s, std::size_t end) {
         const unsigned char b = static_cast<unsigned char>(s[end - n]);
         if ((b & 0xC0) != 0x80) {
             const CodePointAt c = decode_utf8(s, end - n);
-            if (c.cp != kIllFormed && c.size == n) return c;
+            if (c.cp != ill_formed && c.size == n) return c;
             break;
         }
     }
-    return {kIllFormed, 1};
+    return {ill_formed, 1};
 }
 
 inline void append_utf8(std::string& out, char32_t c) {

@@ -23,7 +23,7 @@ std::string cell_preview_text(std::string_view text, std::size_t limit) {
         }
         if (c.cp == U'\n')
             out += line_mark;
-        else if (c.cp == kIllFormed)
+        else if (c.cp == ill_formed)
             out += replacement;  // keeps the label valid UTF-8
         else if (c.cp < 0x20)
             out += ' ';

@@ -163,7 +163,7 @@ void measure_grid_prefixes(const Appearance& appearance, std::string_view text, 
     for (std::size_t i = 0; i < text.size();) {
         const CodePointAt c = decode_utf8(text, i);
         width +=
-            baked->GetCharAdvance(static_cast<ImWchar>(c.cp == kIllFormed ? 0xFFFD : c.cp)) * scale;
+            baked->GetCharAdvance(static_cast<ImWchar>(c.cp == ill_formed ? 0xFFFD : c.cp)) * scale;
         out.push_back(width);
         i += c.size;
     }

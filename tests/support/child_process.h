@@ -11,10 +11,10 @@
 namespace mireldon::test {
 
 // The child's exit status when it could not set itself up (the caller then skips).
-inline constexpr int kChildCannotSetUp = 3;
+inline constexpr int child_cannot_set_up = 3;
 
 // Runs `body` in a child process and returns the text it returned; nullopt when the child
-// exited with kChildCannotSetUp. A child killed by a signal returns "killed by signal N".
+// exited with child_cannot_set_up. A child killed by a signal returns "killed by signal N".
 inline std::optional<std::string> run_in_child(const std::function<std::string()>& body) {
     int fds[2];
     if (::pipe(fds) != 0) return "pipe failed";
@@ -35,7 +35,7 @@ inline std::optional<std::string> run_in_child(const std::function<std::string()
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kChildCannotSetUp) return std::nullopt;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == child_cannot_set_up) return std::nullopt;
     return got;
 }
 

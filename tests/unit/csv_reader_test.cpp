@@ -20,7 +20,7 @@ struct Read {
     CsvReadResult result;
 };
 
-Read read_text(const std::string& text, std::size_t limit = kMaxRecordBytes) {
+Read read_text(const std::string& text, std::size_t limit = largest_record_bytes) {
     auto buffer = std::make_shared<std::string>(text);
     CsvReadResult result =
         read_csv_in_place(std::span<char>(buffer->data(), buffer->size()), buffer, limit);

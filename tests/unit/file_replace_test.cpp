@@ -267,9 +267,9 @@ TEST_F(FileReplace, FullFileSystemLeavesTheOldFileAsItWas) {
 
 // ---- rights, owners, links: the cases that need real files and, as root, another user
 
-constexpr uid_t kOther = 65534;  // nobody
-constexpr gid_t kOtherGroup = 65534;
-constexpr uid_t kThird = 1234;  // an owner that is neither root nor the saver
+constexpr uid_t nobody = 65534;  // nobody
+constexpr gid_t other_group = 65534;
+constexpr uid_t third_owner = 1234;  // an owner that is neither root nor the saver
 
 struct FileFacts {
     uid_t uid;
@@ -292,9 +292,9 @@ std::optional<std::string> as_other_user(const std::function<std::string()>& bod
     if (::geteuid() != 0) return std::nullopt;
     return test::run_in_child([&] {
         if (::setgroups(groups.size(), groups.data()) != 0 ||
-            ::setresgid(kOtherGroup, kOtherGroup, kOtherGroup) != 0 ||
-            ::setresuid(kOther, kOther, kOther) != 0)
-            ::_exit(test::kChildCannotSetUp);
+            ::setresgid(other_group, other_group, other_group) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(test::child_cannot_set_up);
         return body();
     });
 }
@@ -332,12 +332,12 @@ TEST_F(FileReplace, FileTheUserMayNotWriteIsRefusedAndLeftAlone) {
         uid_t uid;
         mode_t mode;
     } cases[] = {
-        {"own file, mode 0444", kOther, 0444},
+        {"own file, mode 0444", nobody, 0444},
         {"root's file without write for others", 0, 0644},
-        {"a third user's file, group not the saver's", kThird, 0664},
+        {"a third user's file, group not the saver's", third_owner, 0664},
     };
     for (const auto& c : cases) {
-        fs::path target = file(open_dir, "items.csv", "old", c.uid, kThird, c.mode);
+        fs::path target = file(open_dir, "items.csv", "old", c.uid, third_owner, c.mode);
         std::optional<std::string> got =
             as_other_user([&] { return outcome(write_file_replacing(target, "new")); });
         if (!got) GTEST_SKIP() << "cannot become another user here";
@@ -352,13 +352,13 @@ TEST_F(FileReplace, FileTheUserMayNotWriteIsRefusedAndLeftAlone) {
 // read-only file system does.
 TEST_F(FileReplace, RootWritesAReadOnlyFileAndKeepsItsMode) {
     if (::geteuid() != 0) GTEST_SKIP() << "a case for root";
-    fs::path target = file(dir, "items.csv", "old", kThird, kThird, 0444);
+    fs::path target = file(dir, "items.csv", "old", third_owner, third_owner, 0444);
     ASSERT_FALSE(write_file_replacing(target, "new"));
     EXPECT_EQ(read_all(target), "new");
     FileFacts f = facts_of(target);
     EXPECT_EQ(f.mode, 0444u);
-    EXPECT_EQ(f.uid, kThird);
-    EXPECT_EQ(f.gid, kThird);
+    EXPECT_EQ(f.uid, third_owner);
+    EXPECT_EQ(f.gid, third_owner);
 }
 
 TEST_F(FileReplace, ExistingFileOnAReadOnlyFileSystemIsRefused) {
@@ -386,8 +386,8 @@ TEST_F(FileReplace, SharedFileIsWrittenInPlaceWhenARenameWouldChangeIt) {
         gid_t gid;
         mode_t mode;
     } cases[] = {
-        {"group-writable file of another owner", kThird, kOtherGroup, 0664},
-        {"own file in a group the saver is not in", kOther, kThird, 0640},
+        {"group-writable file of another owner", third_owner, other_group, 0664},
+        {"own file in a group the saver is not in", nobody, third_owner, 0640},
     };
     for (const auto& c : cases) {
         fs::path target =
@@ -409,11 +409,11 @@ TEST_F(FileReplace, SharedFileIsWrittenInPlaceWhenARenameWouldChangeIt) {
 
 TEST_F(FileReplace, RootKeepsAnotherOwnersFileThroughTheRename) {
     if (::geteuid() != 0) GTEST_SKIP() << "a case for root";
-    fs::path target = file(dir, "theirs.csv", "old", kThird, kOtherGroup, 0640);
+    fs::path target = file(dir, "theirs.csv", "old", third_owner, other_group, 0640);
     ASSERT_FALSE(write_file_replacing(target, "new"));
     FileFacts f = facts_of(target);
-    EXPECT_EQ(f.uid, kThird);
-    EXPECT_EQ(f.gid, kOtherGroup);
+    EXPECT_EQ(f.uid, third_owner);
+    EXPECT_EQ(f.gid, other_group);
     EXPECT_EQ(f.mode, 0640u);
 }
 
@@ -519,7 +519,7 @@ TEST_F(FileReplace, FailedWriteInPlaceNamesTheBackup) {
     EXPECT_EQ(name.size(), std::string("items.csv.").size() + 16 + 16) << name;
     EXPECT_TRUE(name.ends_with(".mireldon-backup")) << name;
     EXPECT_EQ(read_all(backup), old_bytes);
-    EXPECT_EQ(facts_of(backup).uid, kOther);
+    EXPECT_EQ(facts_of(backup).uid, nobody);
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     EXPECT_EQ(interrupted_save_backups(in_closed), std::vector<fs::path>{backup});
     EXPECT_TRUE(interrupted_save_backups(target).size() == 2);  // not the other folder's
@@ -571,13 +571,13 @@ std::optional<std::string> xattr_of(const fs::path& p, const char* name) {
 }
 
 TEST_F(FileReplace, ExtendedAttributesAndAclsAreKept) {
-    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    constexpr std::uint32_t none = 0xFFFFFFFF;
     // user::rw-, user:1234:rw-, group::r--, mask::rw-, other::r--
-    const std::string acl = acl_xattr({{0x01, 6, kNone},
-                                       {0x02, 6, kThird},
-                                       {0x04, 4, kNone},
-                                       {0x10, 6, kNone},
-                                       {0x20, 4, kNone}});
+    const std::string acl = acl_xattr({{0x01, 6, none},
+                                       {0x02, 6, third_owner},
+                                       {0x04, 4, none},
+                                       {0x10, 6, none},
+                                       {0x20, 4, none}});
     fs::path target = dir / "items.csv";
     write_all(target, "old");
     if (::setxattr(target.c_str(), "user.origin", "shop", 4, 0) != 0)
@@ -596,11 +596,11 @@ TEST_F(FileReplace, ExtendedAttributesAndAclsAreKept) {
     // A folder's default ACL does not give a replaced file one it did not have.
     if (!with_acl) GTEST_SKIP() << "no ACLs here";
     fs::path sub = folder(dir, "sub", 0755);
-    const std::string dflt = acl_xattr({{0x01, 7, kNone},
-                                        {0x02, 7, kThird},
-                                        {0x04, 5, kNone},
-                                        {0x10, 7, kNone},
-                                        {0x20, 5, kNone}});
+    const std::string dflt = acl_xattr({{0x01, 7, none},
+                                        {0x02, 7, third_owner},
+                                        {0x04, 5, none},
+                                        {0x10, 7, none},
+                                        {0x20, 5, none}});
     write_all(sub / "plain.csv", "old");
     ASSERT_EQ(::chmod((sub / "plain.csv").c_str(), 0644), 0);
     ASSERT_EQ(::setxattr(sub.c_str(), "system.posix_acl_default", dflt.data(), dflt.size(), 0), 0);
@@ -766,7 +766,7 @@ TEST_F(FileReplace, FileSizeLimitFailsTheSaveAndLeavesTheOldFile) {
         std::optional<std::string> got = test::run_in_child([&] {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{65536, 65536};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(test::kChildCannotSetUp);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(test::child_cannot_set_up);
             return outcome(write_file_replacing(target, std::string(200000, 'n')));
         });
         if (!got) GTEST_SKIP() << "cannot set a file-size limit here";

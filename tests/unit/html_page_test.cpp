@@ -9,7 +9,7 @@
 namespace mireldon {
 namespace {
 
-const std::string kHead =
+const std::string expected_head =
     "<!DOCTYPE html>\n"
     "<html lang=\"ja\">\n"
     "<head>\n"
@@ -27,20 +27,20 @@ const std::string kHead =
     "    </style>\n"
     "</head>\n"
     "<body>\n";
-const std::string kTail = "\n</body>\n</html>";
+const std::string tail = "\n</body>\n</html>";
 
 TEST(WrapHtmlPage, FragmentGoesBetweenTheFixedHeadAndTail) {
-    ASSERT_EQ(kHead.size(), 436u);
-    EXPECT_EQ(wrap_html_page("<p>x</p>"), kHead + "<p>x</p>" + kTail);
+    ASSERT_EQ(expected_head.size(), 436u);
+    EXPECT_EQ(wrap_html_page("<p>x</p>"), expected_head + "<p>x</p>" + tail);
     const std::string page = wrap_html_page("");
-    EXPECT_EQ(page, kHead + kTail);
-    EXPECT_EQ(page.substr(0, 436), kHead);
-    EXPECT_EQ(std::count(kHead.begin(), kHead.end(), '\n'), 17);
+    EXPECT_EQ(page, expected_head + tail);
+    EXPECT_EQ(page.substr(0, 436), expected_head);
+    EXPECT_EQ(std::count(expected_head.begin(), expected_head.end(), '\n'), 17);
 }
 
 TEST(WrapHtmlPage, FragmentIsNotEscapedTrimmedOrReindented) {
     for (const std::string text : {"<b>&amp;</b>", "  \n<p>\tx\u3000</p>\r\n", "a < b & c"})
-        EXPECT_EQ(wrap_html_page(text), kHead + text + kTail) << text;
+        EXPECT_EQ(wrap_html_page(text), expected_head + text + tail) << text;
 }
 
 TEST(WrapHtmlPage, CompleteDocumentComesBackUnchanged) {
@@ -58,7 +58,7 @@ TEST(WrapHtmlPage, MissingMarkerMeansAFragment) {
                                    "<!DOCTYPE html><html><body>x</body></html>",  // no head
                                    "<!DOCTYPE html><html><head></head>",          // no body
                                    "<!DOCTYPE html><head><body>"})                // no html
-        EXPECT_EQ(wrap_html_page(text), kHead + text + kTail) << text;
+        EXPECT_EQ(wrap_html_page(text), expected_head + text + tail) << text;
 }
 
 }  // namespace

@@ -562,7 +562,7 @@ std::string summary(const Outcome& o) {
 }
 
 Outcome load_bytes(const std::string& text, const Parallelism& parallel,
-                   std::size_t limit = kMaxRecordBytes) {
+                   std::size_t limit = largest_record_bytes) {
     auto [tx, rx] = make_channel<LoadMessage>();
     BigBuffer bytes;
     bytes.append(text);
@@ -606,7 +606,7 @@ const std::string kAwkwardInputs[] = {
 
 TEST(ParallelLoad, EveryChunkSizeGivesTheOneThreadResultThread) {
     for (const std::string& text : kAwkwardInputs) {
-        for (std::size_t limit : {kMaxRecordBytes, std::size_t{6}}) {
+        for (std::size_t limit : {largest_record_bytes, std::size_t{6}}) {
             const std::string one = summary(load_bytes(text, {1, 0}, limit));
             for (std::size_t chunk = 1; chunk <= text.size() + 1; ++chunk) {
                 SCOPED_TRACE("input " + ::testing::PrintToString(text) + ", chunk " +

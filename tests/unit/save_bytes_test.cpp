@@ -21,8 +21,8 @@ namespace {
 using namespace std::string_literals;
 using Table = std::vector<std::vector<std::string>>;
 
-constexpr const char* kNotUtf8 = "CSVバッファが有効なUTF-8ではありません";
-constexpr const char* kWriteFailed = "CSVの書き込みに失敗しました";
+constexpr const char* not_utf8 = "CSVバッファが有効なUTF-8ではありません";
+constexpr const char* write_failed = "CSVの書き込みに失敗しました";
 
 Rows rows_of(const Table& t) {
     Rows rows;
@@ -214,8 +214,8 @@ TEST(SaveBytes, MalformedCellsFailInEitherEncoding) {
                                "\xF0\x9F\x98"};
     for (FileEncoding enc : {FileEncoding::Utf8, FileEncoding::ShiftJis}) {
         for (const std::string& cell : bad) {
-            EXPECT_EQ(error_of({"h"}, {{"ok"}, {cell}}, enc), kNotUtf8) << standard_name(enc);
-            EXPECT_EQ(error_of({cell}, {}, enc), kNotUtf8);
+            EXPECT_EQ(error_of({"h"}, {{"ok"}, {cell}}, enc), not_utf8) << standard_name(enc);
+            EXPECT_EQ(error_of({cell}, {}, enc), not_utf8);
         }
     }
 }
@@ -243,8 +243,8 @@ TEST(SaveBytes, FailsExactlyForCellsThatAreNotUtf8) {
 }
 
 TEST(SaveBytes, HeaderWithoutNamesIsRefused) {
-    EXPECT_EQ(error_of({}, {{"a"}}, FileEncoding::Utf8), kWriteFailed);
-    EXPECT_EQ(error_of({}, {}, FileEncoding::ShiftJis), kWriteFailed);
+    EXPECT_EQ(error_of({}, {{"a"}}, FileEncoding::Utf8), write_failed);
+    EXPECT_EQ(error_of({}, {}, FileEncoding::ShiftJis), write_failed);
 }
 
 // The output is sized from the cells' lengths; doubled quotes make it grow past that.
@@ -441,7 +441,7 @@ TEST(SaveBytes, ChunksAreHandedOnAtTheirSizeAndARefusalStops) {
         {"a", "b", "c"}, table, FileEncoding::Utf8, false,
         [&](std::string_view) { return ++calls < 3; }, 4096);
     ASSERT_TRUE(std::holds_alternative<std::string>(result));
-    EXPECT_EQ(std::get<std::string>(result), kWriteFailed);
+    EXPECT_EQ(std::get<std::string>(result), write_failed);
     EXPECT_EQ(calls, 3);
 }
 
@@ -461,12 +461,12 @@ TEST(SaveBytes, BlocksMadeOnThreadsComeOutInOrderThread) {
     }
     Table bad = rows;
     bad[2500][1] = "\xff";
-    EXPECT_EQ(error_of({"n", "a", "b"}, bad, FileEncoding::ShiftJis, 512), kNotUtf8);
+    EXPECT_EQ(error_of({"n", "a", "b"}, bad, FileEncoding::ShiftJis, 512), not_utf8);
     int calls = 0;
     auto result = write_save_csv(
         {"n", "a", "b"}, rows_of(rows), FileEncoding::Utf8, false,
         [&](std::string_view) { return ++calls < 5; }, 512);
-    EXPECT_EQ(std::get<std::string>(result), kWriteFailed);
+    EXPECT_EQ(std::get<std::string>(result), write_failed);
     EXPECT_EQ(calls, 5);
 }
 
@@ -525,7 +525,7 @@ TEST(SaveBytes, BrokenBytesInLongCellsOfManyBlocksGiveTheErrorText) {
         {
             Table rows = base;
             rows[150000][0] = std::string(600000, 'a') + "\xFF";
-            EXPECT_EQ(error_of({"a", "b"}, rows, enc), kNotUtf8) << standard_name(enc);
+            EXPECT_EQ(error_of({"a", "b"}, rows, enc), not_utf8) << standard_name(enc);
         }
         int n = 0;
         for (std::size_t length : {std::size_t{512} << 10, std::size_t{600000},
@@ -542,7 +542,7 @@ TEST(SaveBytes, BrokenBytesInLongCellsOfManyBlocksGiveTheErrorText) {
                 for (std::size_t chunk : {save_chunk, std::size_t{1} << 20}) {
                     auto result = build_save_bytes({"a", "b"}, rows, enc, false, chunk);
                     ASSERT_TRUE(std::holds_alternative<std::string>(result));
-                    EXPECT_EQ(std::get<std::string>(result), kNotUtf8)
+                    EXPECT_EQ(std::get<std::string>(result), not_utf8)
                         << standard_name(enc) << ", length " << length << " at " << at << ", row "
                         << row << ", chunk " << chunk;
                 }
@@ -581,18 +581,18 @@ TEST(SaveBytes, ByteOrderMarkOnlyForUtf8WhenAskedFor) {
 // ---- reading the bytes back
 
 // Characters the encoder writes with the bytes of another character, and that character.
-constexpr std::pair<char32_t, char32_t> kSharedBytes[] = {
+constexpr std::pair<char32_t, char32_t> shared_bytes[] = {
     {0x00A5, U'\\'},  {0x203E, U'~'},   {0x2212, 0xFF0D}, {0x301C, 0xFF5E}, {0x2014, 0x2015},
     {0x2016, 0x2225}, {0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
 
 bool shares_bytes(char32_t c) {
-    for (auto [from, to] : kSharedBytes)
+    for (auto [from, to] : shared_bytes)
         if (c == from) return true;
     return false;
 }
 
 char32_t read_back_as(char32_t c) {
-    for (auto [from, to] : kSharedBytes)
+    for (auto [from, to] : shared_bytes)
         if (c == from) return to;
     return c;
 }
@@ -799,7 +799,7 @@ TEST(SaveBytes, RandomBytesAnywhereNeverCrashTheWriter) {
             ASSERT_EQ(std::holds_alternative<SaveBytes>(result), valid)
                 << "round " << round << " in " << standard_name(enc) << ", chunk " << chunk;
             if (!valid) {
-                EXPECT_EQ(std::get<std::string>(result), kNotUtf8);
+                EXPECT_EQ(std::get<std::string>(result), not_utf8);
                 continue;
             }
             std::string bytes(std::get<SaveBytes>(result).bytes.view());

@@ -156,8 +156,8 @@ TEST(ShiftJisDecode, AppendsToWhatTheBufferHolds) {
 TEST(ShiftJisDecode, FreeingTheInputGivesTheSameTextThread) {
     const std::string unit = "<p>\x8F\xA4\x95\x69\x83\x5C</p>,\xB1\xB2\x80\n";
     BigBuffer input;
-    while (input.size() + unit.size() < kDecodeChunk - 1) input.append(unit);
-    while (input.size() < kDecodeChunk - 1) input.push_back('x');
+    while (input.size() + unit.size() < decode_chunk - 1) input.append(unit);
+    while (input.size() < decode_chunk - 1) input.push_back('x');
     input.append("\x83\x5C");
     while (input.size() < (std::size_t{20} << 20)) input.append(unit);
     BigBuffer want;

@@ -132,7 +132,7 @@ BigBuffer big_input(std::string_view head, std::string_view unit, std::string_vi
                     std::string_view split) {
     BigBuffer bytes;
     bytes.append(head);
-    const std::size_t at = head.size() + kDecodeChunk - 2;
+    const std::size_t at = head.size() + decode_chunk - 2;
     while (bytes.size() + unit.size() <= at) bytes.append(unit);
     while (bytes.size() < at) bytes.append(pad);
     bytes.append(split);
