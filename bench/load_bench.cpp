@@ -27,13 +27,13 @@
 #include <variant>
 #include <vector>
 
+#include "base/big_buffer.h"
+#include "base/parallel.h"
 #include "bench_document.h"
 #include "bench_util.h"
-#include "base/big_buffer.h"
 #include "csv_io/csv_reader.h"
 #include "csv_io/load_message.h"
 #include "csv_io/load_worker.h"
-#include "base/parallel.h"
 #include "csv_io/text_decode.h"
 
 namespace mireldon {

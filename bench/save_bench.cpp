@@ -176,8 +176,8 @@ df.to_csv(out, quoting=csv.QUOTE_ALL, encoding=codec, index=False)
 print(time.perf_counter() - t)
 print(os.path.getsize(out))
 )";
-    auto t =
-        run_python_timed(python, python_script, {path.string(), python_codec(encoding), out.string()});
+    auto t = run_python_timed(python, python_script,
+                              {path.string(), python_codec(encoding), out.string()});
     std::filesystem::remove(out);
     return t;
 }

@@ -15,7 +15,6 @@
 #include "model/shown_rows.h"
 #include "model/undo.h"
 
-
 namespace mireldon {
 
 // The frame's deferred commands, run after the whole interface has been drawn.

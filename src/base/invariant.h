@@ -8,7 +8,7 @@
 namespace mireldon {
 
 class InvariantFailure : public std::logic_error {
-public:
+  public:
     InvariantFailure(std::string_view message, std::source_location where)
         : std::logic_error(std::string(where.file_name()) + ":" + std::to_string(where.line()) +
                            ":" + std::to_string(where.column()) + ": " + std::string(message)) {}

@@ -19,7 +19,7 @@ struct ChannelState {
 
 template <class T>
 class Sender {
-public:
+  public:
     explicit Sender(std::shared_ptr<ChannelState<T>> s) : state_(std::move(s)) {}
     Sender(Sender&&) noexcept = default;
     Sender& operator=(Sender&&) noexcept = default;
@@ -38,7 +38,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::shared_ptr<ChannelState<T>> state_;
 };
 
@@ -46,7 +46,7 @@ enum class RecvStatus { Message, Empty, Disconnected };
 
 template <class T>
 class Receiver {
-public:
+  public:
     explicit Receiver(std::shared_ptr<ChannelState<T>> s) : state_(std::move(s)) {}
     Receiver(Receiver&&) noexcept = default;
     Receiver& operator=(Receiver&& other) noexcept {
@@ -71,7 +71,7 @@ public:
         return state_->sender_alive ? RecvStatus::Empty : RecvStatus::Disconnected;
     }
 
-private:
+  private:
     void drop() {
         if (!state_) return;
         std::deque<T> lost;

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "base/big_buffer.h"
+#include "base/parallel.h"
 #include "csv_io/csv_reader.h"
 #include "csv_io/load_message.h"
-#include "base/parallel.h"
 
 namespace mireldon {
 

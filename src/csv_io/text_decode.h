@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/big_buffer.h"
-#include "csv_io/encoding.h"
 #include "base/parallel.h"
+#include "csv_io/encoding.h"
 
 namespace mireldon {
 

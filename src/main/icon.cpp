@@ -32,7 +32,8 @@ std::uint32_t le(std::span<const std::uint8_t> d, std::size_t at, int bytes) {
 
 std::optional<RgbaImage> decode_png(std::span<const std::uint8_t> png) {
     int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &n, 4);
+    unsigned char* px =
+        stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &n, 4);
     if (!px) return std::nullopt;
     RgbaImage img{w, h, std::vector<std::uint8_t>(px, px + static_cast<std::size_t>(w) * h * 4)};
     stbi_image_free(px);
@@ -48,7 +49,8 @@ std::optional<RgbaImage> decode_bmp32(std::span<const std::uint8_t> d) {
     std::uint32_t bpp = le(d, 14, 2);
     std::uint32_t compression = le(d, 16, 4);
     int h = h2 / 2;
-    if (bpp != 32 || compression != 0 || w <= 0 || h <= 0 || w > 4096 || h > 4096) return std::nullopt;
+    if (bpp != 32 || compression != 0 || w <= 0 || h <= 0 || w > 4096 || h > 4096)
+        return std::nullopt;
     std::size_t need = header + static_cast<std::size_t>(w) * h * 4;
     if (d.size() < need) return std::nullopt;
     RgbaImage img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
@@ -91,8 +93,6 @@ std::optional<RgbaImage> decode_ico_largest(std::span<const std::uint8_t> d) {
     return decode_bmp32(data);
 }
 
-std::span<const std::uint8_t> builtin_icon() {
-    return {mireldon_icon_ico, mireldon_icon_ico_size};
-}
+std::span<const std::uint8_t> builtin_icon() { return {mireldon_icon_ico, mireldon_icon_ico_size}; }
 
 }  // namespace mireldon

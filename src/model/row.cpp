@@ -1,12 +1,12 @@
 #include "model/row.h"
 
-#include "base/big_buffer.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+
+#include "base/big_buffer.h"
 
 namespace mireldon {
 

@@ -89,9 +89,12 @@ void after_blocking_call() {
 
 GtkMessageType gtk_level(BoxLevel level) {
     switch (level) {
-        case BoxLevel::Error: return GTK_MESSAGE_ERROR;
-        case BoxLevel::Warning: return GTK_MESSAGE_WARNING;
-        case BoxLevel::Info: return GTK_MESSAGE_INFO;
+        case BoxLevel::Error:
+            return GTK_MESSAGE_ERROR;
+        case BoxLevel::Warning:
+            return GTK_MESSAGE_WARNING;
+        case BoxLevel::Info:
+            return GTK_MESSAGE_INFO;
     }
     return GTK_MESSAGE_INFO;
 }
@@ -100,25 +103,28 @@ BoxAnswer gtk_box(std::string_view title, std::string_view text, BoxLevel level,
                   BoxButtons buttons) {
     if (!gtk_ready()) return buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
     std::string t(text), ti(title);
-    GtkWidget* dialog =
-        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, gtk_level(level),
-                               buttons == BoxButtons::YesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK,
-                               "%s", t.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(
+        nullptr, GTK_DIALOG_MODAL, gtk_level(level),
+        buttons == BoxButtons::YesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", t.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), ti.c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     drain_gtk_events();
     after_blocking_call();
-    if (buttons == BoxButtons::YesNo) return response == GTK_RESPONSE_YES ? BoxAnswer::Yes : BoxAnswer::No;
+    if (buttons == BoxButtons::YesNo)
+        return response == GTK_RESPONSE_YES ? BoxAnswer::Yes : BoxAnswer::No;
     return BoxAnswer::Ok;
 }
 
 const char* level_word(BoxLevel level) {
     switch (level) {
-        case BoxLevel::Error: return "error";
-        case BoxLevel::Warning: return "warning";
-        case BoxLevel::Info: return "info";
+        case BoxLevel::Error:
+            return "error";
+        case BoxLevel::Warning:
+            return "warning";
+        case BoxLevel::Info:
+            return "info";
     }
     return "info";
 }
@@ -290,9 +296,13 @@ bool serve_box_request() {
     const char* title = std::getenv("MIRELDON_BOX_TITLE");
     const char* text = std::getenv("MIRELDON_BOX_TEXT");
     if (!title || !text) return false;
-    std::string_view lv = std::getenv("MIRELDON_BOX_LEVEL") ? std::getenv("MIRELDON_BOX_LEVEL") : "";
-    std::string_view bt = std::getenv("MIRELDON_BOX_BUTTONS") ? std::getenv("MIRELDON_BOX_BUTTONS") : "";
-    BoxLevel level = lv == "error" ? BoxLevel::Error : lv == "warning" ? BoxLevel::Warning : BoxLevel::Info;
+    std::string_view lv =
+        std::getenv("MIRELDON_BOX_LEVEL") ? std::getenv("MIRELDON_BOX_LEVEL") : "";
+    std::string_view bt =
+        std::getenv("MIRELDON_BOX_BUTTONS") ? std::getenv("MIRELDON_BOX_BUTTONS") : "";
+    BoxLevel level = lv == "error"     ? BoxLevel::Error
+                     : lv == "warning" ? BoxLevel::Warning
+                                       : BoxLevel::Info;
     BoxButtons buttons = bt == "yesno" ? BoxButtons::YesNo : BoxButtons::Ok;
     BoxAnswer answer = gtk_box(title, text, level, buttons);
     std::exit(answer == BoxAnswer::No ? 1 : 0);

@@ -1,10 +1,10 @@
 #include "ui/appearance.h"
 
+#include <ft2build.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "platform/platform.h"

@@ -17,7 +17,8 @@ inline void horizontal_hairline(ImDrawList* draw, float x0, float x1, float y, I
 // The pixel column that holds `x`, from y0 to y1.
 inline void vertical_hairline(ImDrawList* draw, float x, float y0, float y1, ImU32 color) {
     const float column = std::floor(x);
-    draw->AddRectFilled(ImVec2(column, std::floor(y0)), ImVec2(column + 1.0f, std::floor(y1)), color);
+    draw->AddRectFilled(ImVec2(column, std::floor(y0)), ImVec2(column + 1.0f, std::floor(y1)),
+                        color);
 }
 
 }  // namespace mireldon

@@ -37,7 +37,9 @@ void reset() {
     the_state = Platform{};
 }
 
-std::vector<platform::FontFile> system_cjk_fonts() { return query("Noto Sans CJK JP:style=Regular"); }
+std::vector<platform::FontFile> system_cjk_fonts() {
+    return query("Noto Sans CJK JP:style=Regular");
+}
 std::vector<platform::FontFile> system_fallback_fonts() {
     auto a = query("Symbola");
     auto b = query("DejaVu Sans:style=Book");
@@ -81,8 +83,12 @@ static std::optional<std::filesystem::path> answer_dialog(const FileDialog& dial
     return a;
 }
 
-std::optional<std::filesystem::path> open_file_dialog(const FileDialog& d) { return answer_dialog(d, false); }
-std::optional<std::filesystem::path> save_file_dialog(const FileDialog& d) { return answer_dialog(d, true); }
+std::optional<std::filesystem::path> open_file_dialog(const FileDialog& d) {
+    return answer_dialog(d, false);
+}
+std::optional<std::filesystem::path> save_file_dialog(const FileDialog& d) {
+    return answer_dialog(d, true);
+}
 
 std::optional<std::string> clipboard_text() { return fake::the_state.clipboard; }
 bool set_clipboard_text(std::string_view text) {

@@ -10,9 +10,10 @@
 namespace mireldon::test {
 
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mireldon-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "mireldon-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
         path_ = pattern;
     }
@@ -30,7 +31,7 @@ public:
         return p;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -26,10 +26,12 @@ TEST(FontSizeText, ParsesAsAFloatParserDoes) {
         std::optional<float> value;
     };
     const std::vector<Case> cases = {
-        {"13.5", 13.5f}, {"+5", 5.0f}, {".5", 0.5f}, {"5.", 5.0f}, {"1e10", 1e10f}, {"-3", -3.0f},
-        {"inf", INFINITY}, {"Infinity", INFINITY}, {"-INF", -INFINITY}, {"1e50", INFINITY},
-        {"0x10", std::nullopt}, {"1,5", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt},
-        {"++5", std::nullopt}, {"+", std::nullopt}, {"5 5", std::nullopt}, {"nan(1)", std::nullopt},
+        {"13.5", 13.5f},     {"+5", 5.0f},           {".5", 0.5f},
+        {"5.", 5.0f},        {"1e10", 1e10f},        {"-3", -3.0f},
+        {"inf", INFINITY},   {"Infinity", INFINITY}, {"-INF", -INFINITY},
+        {"1e50", INFINITY},  {"0x10", std::nullopt}, {"1,5", std::nullopt},
+        {"", std::nullopt},  {"abc", std::nullopt},  {"++5", std::nullopt},
+        {"+", std::nullopt}, {"5 5", std::nullopt},  {"nan(1)", std::nullopt},
     };
     for (const Case& c : cases) {
         auto v = parse_float(c.text);
@@ -50,9 +52,10 @@ TEST(Dispatcher, ApplyFontSize) {
     };
     // Each case starts from size 14.
     const std::vector<Case> cases = {
-        {"13.5", 13.5f, "13"}, {"30", 24.0f, "24"}, {"5", 12.0f, "12"}, {"abc", 14.0f, "14"},
-        {"  16\u3000", 16.0f, "16"}, {"nan", 14.0f, "14"}, {"inf", 24.0f, "24"}, {"-inf", 12.0f, "12"},
-        {"", 14.0f, "14"}, {"1e1", 12.0f, "12"},
+        {"13.5", 13.5f, "13"}, {"30", 24.0f, "24"},         {"5", 12.0f, "12"},
+        {"abc", 14.0f, "14"},  {"  16\u3000", 16.0f, "16"}, {"nan", 14.0f, "14"},
+        {"inf", 24.0f, "24"},  {"-inf", 12.0f, "12"},       {"", 14.0f, "14"},
+        {"1e1", 12.0f, "12"},
     };
     for (const Case& c : cases) {
         App app;
@@ -91,7 +94,8 @@ TEST(Dispatcher, SelectAllTakesTheShownRows) {
         std::set<std::size_t> selected;
         std::optional<std::size_t> anchor;
     };
-    for (const Case& c : {Case{std::nullopt, {0, 1, 2}, 0}, Case{1, {1, 2}, 1}, Case{0, {}, std::nullopt}}) {
+    for (const Case& c :
+         {Case{std::nullopt, {0, 1, 2}, 0}, Case{1, {1, 2}, 1}, Case{0, {}, std::nullopt}}) {
         App app = app_with_rows({{"x", "y"}, {"x", ""}, {"x", "\u3000"}});
         app.blank_filter = c.filter;
         app.anchor_row = 2;
@@ -145,10 +149,16 @@ TEST(Dispatcher, SearchSteps) {
     const std::vector<Case> cases = {
         {"next after a new search goes to the first", 3, {Action::FindNext}, 0},
         {"prev after a new search goes to the last", 3, {Action::FindPrev}, 2},
-        {"next wraps after the last", 3, {Action::FindFirst, Action::FindNext, Action::FindNext, Action::FindNext}, 0},
+        {"next wraps after the last",
+         3,
+         {Action::FindFirst, Action::FindNext, Action::FindNext, Action::FindNext},
+         0},
         {"prev wraps before the first", 3, {Action::FindFirst, Action::FindPrev}, 2},
         {"one hit stays", 1, {Action::FindFirst, Action::FindNext, Action::FindPrev}, 0},
-        {"the same code twice runs twice", 3, {Action::FindNext, Action::FindNext, Action::FindNext}, 2},
+        {"the same code twice runs twice",
+         3,
+         {Action::FindNext, Action::FindNext, Action::FindNext},
+         2},
     };
     for (const Case& c : cases) {
         App app = app_with_rows({{"1"}, {"2"}, {"3"}, {"4"}});

@@ -26,7 +26,8 @@ std::vector<Box> solid_quads(ImU32 color) {
                 Box b{1e9f, 1e9f, -1e9f, -1e9f};
                 bool all = true;
                 for (unsigned k = 0; k < 6; ++k) {
-                    const ImDrawVert& v = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i + k]];
+                    const ImDrawVert& v =
+                        list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i + k]];
                     all = all && v.col == color;
                     b = {std::min(b.x0, v.pos.x), std::min(b.y0, v.pos.y), std::max(b.x1, v.pos.x),
                          std::max(b.y1, v.pos.y)};

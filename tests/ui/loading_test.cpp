@@ -83,8 +83,12 @@ TEST(StartupFile, EmptyOrMissingPathShowsTheWelcomeViewThenTheFailureBox) {
     };
     const std::vector<Case> cases = {
         {{"mireldon"}, std::string(), "No such file or directory (os error 2)"},
-        {{"mireldon", "/nonexistent/items.csv"}, std::nullopt, "No such file or directory (os error 2)"},
-        {{"mireldon", "/tmp/\xff\xfe-not-unicode.csv"}, std::nullopt, "No such file or directory (os error 2)"},
+        {{"mireldon", "/nonexistent/items.csv"},
+         std::nullopt,
+         "No such file or directory (os error 2)"},
+        {{"mireldon", "/tmp/\xff\xfe-not-unicode.csv"},
+         std::nullopt,
+         "No such file or directory (os error 2)"},
     };
     for (const Case& c : cases) {
         fake::reset();
@@ -123,7 +127,8 @@ TEST(Loading, InstallsTheTableAndCountsDataRows) {
     ASSERT_EQ(app.rows.size(), 3u);
     EXPECT_EQ(app.rows[0][0], "0123");
     EXPECT_EQ(app.toast_text, "3 行を読み込みました");
-    EXPECT_EQ(app.status_text, "ファイル：items.csv  ·  エンコード：UTF-8  ·  総行数：4（ヘッダー含む）");
+    EXPECT_EQ(app.status_text,
+              "ファイル：items.csv  ·  エンコード：UTF-8  ·  総行数：4（ヘッダー含む）");
     EXPECT_EQ(app.column_order, (std::vector<std::size_t>{0, 1}));
     EXPECT_FALSE(app.blank_filter.has_value());
     EXPECT_TRUE(app.selected_rows.empty());
@@ -294,10 +299,13 @@ TEST(StatusLine, Texts) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {"/data/items.csv", FileEncoding::ShiftJis, 10, "ファイル：items.csv  ·  エンコード：Shift-JIS（CP932）  ·  総行数：11（ヘッダー含む）"},
-        {"/data/h.csv", FileEncoding::Utf8, 0, "ファイル：h.csv  ·  エンコード：UTF-8  ·  総行数：1（ヘッダー含む）"},
+        {"/data/items.csv", FileEncoding::ShiftJis, 10,
+         "ファイル：items.csv  ·  エンコード：Shift-JIS（CP932）  ·  総行数：11（ヘッダー含む）"},
+        {"/data/h.csv", FileEncoding::Utf8, 0,
+         "ファイル：h.csv  ·  エンコード：UTF-8  ·  総行数：1（ヘッダー含む）"},
         {"/data/..", std::nullopt, 2, "ファイル：  ·  エンコード：—  ·  総行数：3（ヘッダー含む）"},
-        {"/data/\xff.csv", FileEncoding::Utf8, 0, "ファイル：\xEF\xBF\xBD.csv  ·  エンコード：UTF-8  ·  総行数：1（ヘッダー含む）"},
+        {"/data/\xff.csv", FileEncoding::Utf8, 0,
+         "ファイル：\xEF\xBF\xBD.csv  ·  エンコード：UTF-8  ·  総行数：1（ヘッダー含む）"},
     };
     for (const Case& c : cases) {
         app.current_path = c.path;

@@ -1,8 +1,8 @@
 #include "csv_io/load_worker.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -640,14 +640,24 @@ std::string generated_list(int rows, bool shift_jis) {
     std::mt19937 gen(7);
     std::string text = "code,name,desc,price,blank\r\n";
     for (int i = 0; i < rows; ++i) {
-        text += "\t0" + std::to_string(i) + "," + name + so + std::to_string(i) + ",\"<p class=\"\"x\"\">";
-        for (unsigned k = gen() % 5; k > 0; --k) text += so + ", \r\n" + std::string(gen() % 90, 'z');
+        text += "\t0" + std::to_string(i) + "," + name + so + std::to_string(i) +
+                ",\"<p class=\"\"x\"\">";
+        for (unsigned k = gen() % 5; k > 0; --k)
+            text += so + ", \r\n" + std::string(gen() % 90, 'z');
         text += "</p>\"";
         switch (gen() % 4) {
-            case 0: text += ",100,\r\n"; break;
-            case 1: text += "\r\n"; break;
-            case 2: text += "," + std::to_string(gen() % 1000) + ",,extra\n"; break;
-            default: text += ",\"\"\r"; break;
+            case 0:
+                text += ",100,\r\n";
+                break;
+            case 1:
+                text += "\r\n";
+                break;
+            case 2:
+                text += "," + std::to_string(gen() % 1000) + ",,extra\n";
+                break;
+            default:
+                text += ",\"\"\r";
+                break;
         }
     }
     return text;
@@ -672,8 +682,8 @@ TEST(ParallelLoad, AGeneratedListReadsTheSameOnSeveralThreadsThread) {
         EXPECT_EQ(expected.doc().rows.size(), 30000u);
         EXPECT_EQ(expected.doc().encoding, shift_jis ? FileEncoding::ShiftJis : FileEncoding::Utf8);
         const std::string want = summary(expected);
-        for (std::size_t chunk : {std::size_t{0}, std::size_t{65536}, std::size_t{100003},
-                                  std::size_t{1} << 20}) {
+        for (std::size_t chunk :
+             {std::size_t{0}, std::size_t{65536}, std::size_t{100003}, std::size_t{1} << 20}) {
             SCOPED_TRACE(chunk);
             LoadOptions many;
             many.threads = 4;

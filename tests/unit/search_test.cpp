@@ -417,11 +417,16 @@ TEST(RefineHits, LoweredFormsDecideWhetherAQueryExtendsAnother) {
         bool extends;
     };
     const std::vector<Case> cases = {
-        {"ＡＢ", "ＡＢＣ", true}, {"i", "İ", true},          // İ lowers to i and U+0307
-        {"İ", "i", false},        {"ẞ", "ß", true},          // the same lowered text
-        {"s", "ß", false},        {"ΟΔΟΣ", "ΟΔΟΣΑ", false},  // the final ς becomes σ once a letter
-                                                             // follows
-        {"ΟΔΟ", "ΟΔΟΣ", true},    {"Σ", "σ", true},         {"abc", "ab", false},
+        {"ＡＢ", "ＡＢＣ", true},
+        {"i", "İ", true},  // İ lowers to i and U+0307
+        {"İ", "i", false},
+        {"ẞ", "ß", true},  // the same lowered text
+        {"s", "ß", false},
+        {"ΟΔΟΣ", "ΟΔΟΣΑ", false},  // the final ς becomes σ once a letter
+                                   // follows
+        {"ΟΔΟ", "ΟΔΟΣ", true},
+        {"Σ", "σ", true},
+        {"abc", "ab", false},
         {"abc", "  abc  ", true},
     };
     for (const Case& c : cases)
