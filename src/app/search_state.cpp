@@ -52,4 +52,12 @@ std::string search_hit_text(const App& app) {
     return count + " 件";
 }
 
+void reset_search_state(App& app) {
+    app.current_hit.reset();
+    app.search_hits.clear();
+    app.navigating_hits = false;
+    app.hit_index = 0;
+    app.last_search_query.clear();
+}
+
 }  // namespace mireldon

@@ -13,6 +13,9 @@ namespace mireldon {
 // the same). Otherwise nothing.
 void refresh_search_hits(App& app);
 
+// Forgets the hits and the position in them; the query text stays.
+void reset_search_state(App& app);
+
 // The hit at `index`; an index past the hits is a broken invariant.
 const SearchHit& search_hit_at(const App& app, std::size_t index);
 

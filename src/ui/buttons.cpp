@@ -90,19 +90,6 @@ Response soft_button(std::string_view text, float size) {
     return r;
 }
 
-Response plain_button(std::string_view text, float padding_x) {
-    std::string label(text);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                        ImVec2(padding_x, ImGui::GetStyle().FramePadding.y));
-    Response r;
-    r.clicked = control_button(label.c_str());
-    r.hovered = ImGui::IsItemHovered();
-    r.min = ImGui::GetItemRectMin();
-    r.max = ImGui::GetItemRectMax();
-    ImGui::PopStyleVar();
-    return r;
-}
-
 std::string_view maker_site_url() { return MIRELDON_MAKER_SITE_URL; }
 std::string_view maker_site_host() { return MIRELDON_MAKER_SITE_HOST; }
 

@@ -28,9 +28,6 @@ float button_height(float size);
 Response styled_button(std::string_view text, ButtonKind kind, float size);
 // The grey button that spans the whole available width, with the style's padding.
 Response soft_button(std::string_view text, float size);
-// A toolkit button with `padding_x` on each side of its label (no caller in the program
-// today; its tests keep its measure).
-Response plain_button(std::string_view text, float padding_x);
 
 // The maker's site address and its host name (the link's label), build settings.
 std::string_view maker_site_url();

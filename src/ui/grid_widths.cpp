@@ -20,13 +20,6 @@ constexpr std::size_t sampled_rows = 200;
 float grid_row_height(float font_size) { return std::max(font_size + 16.0f, 30.0f); }
 float grid_header_height(float font_size) { return std::max(font_size + 18.0f, 32.0f); }
 
-float grid_total_width(const std::vector<float>& column_widths) {
-    float sum = 0.0f;
-    for (float w : column_widths) sum += w;
-    return row_number_column_width + sum +
-           grid_column_gap * static_cast<float>(column_widths.size() + 1);
-}
-
 namespace {
 // Whole points: the widths lie within 60..1200, so truncation is the floor.
 std::int32_t whole_width(float width) {

@@ -18,10 +18,6 @@ inline constexpr float max_column_width = 1200.0f;
 float grid_row_height(float font_size);
 float grid_header_height(float font_size);
 
-// 54 + the widths + one 6-point gap per column, the row-number column included. Only the
-// tests call it: it states the sum the table's scroll range spans.
-float grid_total_width(const std::vector<float>& column_widths);
-
 // The data columns the toolkit's table is given in a frame: `count` consecutive visible
 // positions from `first`, which cover the horizontal view; two spacer columns before and
 // after them keep the room of the others, so the scroll range spans every column.

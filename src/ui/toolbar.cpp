@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/search_state.h"
 #include "ui/buttons.h"
 #include "ui/hairline.h"
 #include "ui/palette.h"
@@ -149,11 +150,7 @@ void view_buttons(App& app, float size) {
     ImGui::SameLine();
     if (styled_button(view_labels[2], ButtonKind::Secondary, size).clicked && has_columns) {
         app.search_query.clear();
-        app.last_search_query.clear();
-        app.search_hits.clear();
-        app.hit_index = 0;
-        app.current_hit.reset();
-        app.navigating_hits = false;
+        reset_search_state(app);
         app.show_search = true;
     }
 }

@@ -35,36 +35,6 @@ TEST(Buttons, SizeAndPaddingTable) {
     }
 }
 
-// A plain button takes the padding it is given: the style's own, or a styled button's.
-TEST(Buttons, PlainButtonTakesTheGivenPadding) {
-    test::FrameDriver driver;
-    Response later_in_row, in_parent, plain_before;
-    driver.frame([&] {
-        ImGui::Begin("scope");
-        const float style_padding = ImGui::GetStyle().FramePadding.x;
-        plain_before = plain_button("+", style_padding);
-        styled_button("a", ButtonKind::Secondary, 24);
-        later_in_row = plain_button("+", styled_button_padding(24));
-        in_parent = plain_button("+", style_padding);
-        ImGui::End();
-    });
-    float w_before = plain_before.max.x - plain_before.min.x;
-    float w_row = later_in_row.max.x - later_in_row.min.x;
-    float w_parent = in_parent.max.x - in_parent.min.x;
-    EXPECT_EQ(w_parent, w_before);
-    EXPECT_EQ(w_row, w_before);  // size 24 gives padding 12, the style's own value
-    // At size 13 the padding drops from 12 to 6.5 on each side.
-    driver.frame([&] {
-        ImGui::Begin("scope");
-        styled_button("a", ButtonKind::Secondary, 13);
-        later_in_row = plain_button("+", styled_button_padding(13));
-        in_parent = plain_button("+", ImGui::GetStyle().FramePadding.x);
-        ImGui::End();
-    });
-    EXPECT_FLOAT_EQ((in_parent.max.x - in_parent.min.x) - (later_in_row.max.x - later_in_row.min.x),
-                    11.0f);
-}
-
 TEST(Buttons, KindsLooks) {
     test::FrameDriver driver;
     driver.frame([&] {

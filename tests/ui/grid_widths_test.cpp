@@ -100,7 +100,7 @@ TEST(GridWidths, ColumnsFollowTheVisibleOrderAndMissingCells) {
         std::vector<float>{320});
 }
 
-TEST(GridWidths, HeightsAndTotalWidth) {
+TEST(GridWidths, Heights) {
     struct Case {
         float size, row, header;
     };
@@ -108,8 +108,6 @@ TEST(GridWidths, HeightsAndTotalWidth) {
         EXPECT_EQ(grid_row_height(c.size), c.row) << c.size;
         EXPECT_EQ(grid_header_height(c.size), c.header) << c.size;
     }
-    EXPECT_EQ(grid_total_width({100, 72, 320}), 570.0f);
-    EXPECT_EQ(grid_total_width({}), 60.0f);
 }
 
 TEST(GridWidths, TheColumnWindowCoversTheViewAndKeepsTheRoomOfTheOthers) {

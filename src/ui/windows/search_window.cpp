@@ -86,15 +86,6 @@ void place_before(float& right, float width, float top) {
     ImGui::SetCursorScreenPos(ImVec2(right, top));
 }
 
-// Forgets the hits and the position in them; the query text stays.
-void reset_search_state(App& app) {
-    app.current_hit.reset();
-    app.search_hits.clear();
-    app.navigating_hits = false;
-    app.hit_index = 0;
-    app.last_search_query.clear();
-}
-
 // One step button, disabled without hits.
 void step_button(std::vector<Action>& actions, const char* text, Action action, bool has_hits,
                  float font_size) {
