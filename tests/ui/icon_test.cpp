@@ -88,12 +88,12 @@ void put_chunk(Bytes& out, const char* type, const Bytes& data) {
 // An RGBA PNG whose image data is one stored (uncompressed) deflate block.
 Bytes png_of(int width, int height) {
     const Bytes rgba = pattern(width, height);
-    Bytes raw;
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);  // no filter
-        const auto row = rgba.begin() + static_cast<std::ptrdiff_t>(y) * width * 4;
-        raw.insert(raw.end(), row, row + width * 4);
-    }
+    // Each row: its filter byte (0, none), then its pixels.
+    const std::size_t stride = static_cast<std::size_t>(std::max(0, width)) * 4;
+    Bytes raw(static_cast<std::size_t>(std::max(0, height)) * (stride + 1), 0);
+    for (std::size_t y = 0; y * (stride + 1) < raw.size(); ++y)
+        std::copy_n(rgba.begin() + static_cast<std::ptrdiff_t>(y * stride), stride,
+                    raw.begin() + static_cast<std::ptrdiff_t>(y * (stride + 1) + 1));
     Bytes z = {0x78, 0x01, 0x01};
     put_le(z, static_cast<std::uint32_t>(raw.size()), 2);
     put_le(z, static_cast<std::uint32_t>(~raw.size() & 0xFFFF), 2);
