@@ -38,11 +38,16 @@ void request_hover_frames(App& app) {
 constexpr float toast_padding_x = 14.0f, toast_padding_y = 10.0f;
 constexpr float toast_bottom_gap = 32.0f, toast_rounding = 10.0f;
 constexpr double toast_frame_interval = 0.060;
+// The most one frame counts down: a frame that follows a modal box, a file dialog or a
+// save of several seconds has all that blocked time as its frame time, which would end
+// the message before its first frame was seen.
+constexpr float toast_longest_step = 0.1f;
 
-// The transient message: counted down by the frame time, then drawn above everything.
+// The transient message: counted down by the time of drawn frames, then drawn above
+// everything.
 void draw_toast(App& app, const Appearance& appearance) {
     if (!app.toast_text) return;
-    app.toast_seconds -= ImGui::GetIO().DeltaTime;
+    app.toast_seconds -= std::min(ImGui::GetIO().DeltaTime, toast_longest_step);
     if (app.toast_seconds <= 0.0f) {
         app.toast_text.reset();
         return;

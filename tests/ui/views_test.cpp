@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/handle_action.h"
+#include "support/app_builder.h"
+#include "support/fake_platform.h"
 #include "support/frame_driver.h"
 #include "ui/trace.h"
 
@@ -100,14 +103,14 @@ TEST(Toast, ShownCentredCountedDownAndGone) {
     driver.frame(app);
     EXPECT_FALSE(app.repaint_after.has_value());  // idle: wait for input
     show_toast(app, "保存しました（エンコード：UTF-8）");
-    driver.frame(app, 0.5f);
+    driver.frame(app, 0.05f);
     const trace::Drawn* t = trace::find(trace::kind::toast, "保存しました（エンコード：UTF-8）");
     ASSERT_NE(t, nullptr);
     EXPECT_NEAR(center_x(*t), 640.0f, 0.5f);
     EXPECT_NEAR(t->max.y, 760.0f - 32.0f, 0.01f);
-    EXPECT_FLOAT_EQ(app.toast_seconds, 2.0f);
+    EXPECT_FLOAT_EQ(app.toast_seconds, 2.45f);
     EXPECT_DOUBLE_EQ(*app.repaint_after, 0.060);
-    driver.frame(app, 1.0f);
+    driver.frames(app, 10, 0.1f);
     EXPECT_NE(trace::find(trace::kind::toast, "保存しました（エンコード：UTF-8）"), nullptr);
     // A second message replaces the first and starts its time afresh.
     show_toast(app, "3 行を読み込みました");
@@ -115,11 +118,40 @@ TEST(Toast, ShownCentredCountedDownAndGone) {
     EXPECT_EQ(trace::find(trace::kind::toast, "保存しました（エンコード：UTF-8）"), nullptr);
     EXPECT_NE(trace::find(trace::kind::toast, "3 行を読み込みました"), nullptr);
     EXPECT_FLOAT_EQ(app.toast_seconds, 2.4f);
-    // A long pause: gone without being drawn again.
-    driver.frame(app, 10.0f);
+    driver.frames(app, 25, 0.1f);
     EXPECT_FALSE(app.toast_text.has_value());
     EXPECT_EQ(trace::find(trace::kind::toast, "3 行を読み込みました"), nullptr);
     EXPECT_FALSE(app.repaint_after.has_value());
+}
+
+// A command that blocks its frame (a modal box, a file dialog, a long save) gives the next
+// frame all that time as its frame time: the message still shows for 2.5 s of frames.
+TEST(Toast, ABlockedFrameDoesNotEatTheMessage) {
+    struct Case {
+        Action action;
+        const char* message;
+    };
+    for (const Case& c : {Case{Action::CopyRows, "1 行をコピーしました"},
+                          Case{Action::DeleteRows, "1 行を削除しました"}}) {
+        SCOPED_TRACE(c.message);
+        fake::reset();
+        fake::state().box_answers = {platform::BoxAnswer::Yes};
+        test::FrameDriver driver;
+        App app = test::app_with_table({"a"}, {{"1"}, {"2"}}, test::TableFile{});
+        app.selected_rows = {0};
+        driver.frame(app);
+        app.actions.push_back(c.action);
+        driver.frame(app);
+        driver.frame(app, 6.0f);  // the time the command blocked
+        EXPECT_NE(trace::find(trace::kind::toast, c.message), nullptr);
+        double shown = 0;  // frame time while it is drawn
+        for (int i = 0; i < 200 && app.toast_text; ++i) {
+            driver.frame(app, 1.0f / 60.0f);
+            if (trace::find(trace::kind::toast, c.message)) shown += 1.0 / 60.0;
+        }
+        EXPECT_FALSE(app.toast_text.has_value());
+        EXPECT_NEAR(shown, 2.5 - 0.1, 0.05);
+    }
 }
 
 TEST(Toast, GoneAfterTwoAndAHalfSecondsOfFrameTime) {
