@@ -14,7 +14,8 @@ struct Shortcut {
     Action action;
 };
 
-// In the order they are tested; the first three also while a cell edit is open.
+// In the order they are tested; the first three also while a cell edit is open or a text
+// field has the keyboard.
 constexpr Shortcut always[] = {
     {ImGuiKey_O, false, Action::Open},
     {ImGuiKey_S, true, Action::SaveAs},
@@ -46,7 +47,10 @@ void handle_shortcuts(App& app) {
     const bool editing = app.inline_edit.has_value() || app.editor_edit.has_value();
     for (const Shortcut& s : always) test_shortcut(app, s);
     if (editing) return;
-    for (const Shortcut& s : without_edit) test_shortcut(app, s);
+    // A focused text field (the search query, the font size) keeps these keys as its own
+    // undo, copy, paste and select-all; the toolkit's flag tells of it from the last frame.
+    if (!ImGui::GetIO().WantTextInput)
+        for (const Shortcut& s : without_edit) test_shortcut(app, s);
     // Delete is only looked at: the focused field still gets its keystroke.
     const bool delete_pressed = ImGui::IsKeyPressed(ImGuiKey_Delete, true);
     if (delete_pressed && !app.selected_rows.empty()) app.actions.push_back(Action::DeleteRows);

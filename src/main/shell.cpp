@@ -17,6 +17,7 @@
 #include "ui/app_update.h"
 #include "ui/appearance.h"
 #include "ui/palette.h"
+#include "ui/text_field.h"
 
 namespace mireldon {
 
@@ -31,18 +32,6 @@ struct SavedWindow {
     bool have = false;
 };
 SavedWindow saved_window;
-
-// The toolkit's text fields copy and paste through the same clipboard as the program.
-std::string pasted_text;
-const char* toolkit_clipboard_text(ImGuiContext*) {
-    std::optional<std::string> text = platform::clipboard_text();
-    if (!text) return nullptr;
-    pasted_text = std::move(*text);
-    return pasted_text.c_str();
-}
-void set_toolkit_clipboard_text(ImGuiContext*, const char* text) {
-    platform::set_clipboard_text(text);
-}
 
 void* window_read_open(const char* name) {
     return std::string_view(name) == "Main" ? &saved_window : nullptr;
@@ -182,8 +171,7 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL3_Init("#version 150");
     platform::start_window_platform();
-    ImGui::GetPlatformIO().Platform_GetClipboardTextFn = toolkit_clipboard_text;
-    ImGui::GetPlatformIO().Platform_SetClipboardTextFn = set_toolkit_clipboard_text;
+    connect_text_fields_to_clipboard();
 
     // Kept until the context goes: its atlas borrows the font bytes.
     Appearance appearance;

@@ -17,4 +17,8 @@ struct TextFieldState {
 // everything, and the first key typed would replace the whole text).
 int text_field_callback(ImGuiInputTextCallbackData* data);
 
+// Makes the toolkit's text fields copy and paste through the system clipboard of the
+// platform seam, the one the row commands use, in the current toolkit context.
+void connect_text_fields_to_clipboard();
+
 }  // namespace mireldon

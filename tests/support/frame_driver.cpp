@@ -4,6 +4,7 @@
 #include "support/fake_platform.h"
 #include "ui/app_update.h"
 #include "ui/appearance.h"
+#include "ui/text_field.h"
 #include "ui/trace.h"
 
 namespace mireldon::test {
@@ -16,6 +17,7 @@ FrameDriver::FrameDriver(float width, float height) : size_(width, height) {
     io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
     io.ConfigInputTextCursorBlink = false;
     setup_appearance(appearance_, context_);
+    connect_text_fields_to_clipboard();
 }
 
 FrameDriver::~FrameDriver() {

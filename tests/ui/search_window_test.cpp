@@ -193,7 +193,7 @@ TEST_F(SearchFixture, HoldingEnterStepsInEachFrameWithAPress) {
     EXPECT_EQ(positions, (std::vector<std::size_t>{1, 1, 1, 2, 3}));
 }
 
-TEST_F(SearchFixture, DeleteAndSelectAllWhileTheFieldHasTheFocus) {
+TEST_F(SearchFixture, DeleteAsksWhileTheFieldHasTheFocus) {
     open_from_toolbar();
     type("abc");
     tap(ImGuiKey_Enter);
@@ -203,9 +203,6 @@ TEST_F(SearchFixture, DeleteAndSelectAllWhileTheFieldHasTheFocus) {
     EXPECT_EQ(app.search_query, "abc");
     ASSERT_EQ(fake::state().boxes.size(), 1u);
     EXPECT_EQ(fake::state().boxes[0].text, "選択した 1 行を削除しますか？");
-    // Ctrl+A selects the shown rows, not the field's text: the next letter is added to it.
-    tap(ImGuiKey_A, ImGuiMod_Ctrl);
-    EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{0, 1, 2, 3}));
     type("d");
     EXPECT_EQ(app.search_query, "abcd");
     // Delete before the last letter removes it; the changed query empties the selection
