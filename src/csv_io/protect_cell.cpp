@@ -9,26 +9,33 @@ namespace mireldon {
 
 namespace {
 
-// Zero-led digits, with "/" counted as a separator too (dates like 01/02).
+// What may stand between the digits of a zero-led number: "/" too, for dates like 01/02.
+bool is_separator(unsigned char c) {
+    switch (c) {
+        case ' ':
+        case '(':
+        case ')':
+        case '-':
+        case '.':
+        case '/':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Zero-led digits, separators between them.
 bool zero_led_digits(std::string_view t) {
     if (t.empty() || t[0] != '0') return false;
     std::size_t digits = 0;
-    for (char c : t) {
-        if (c >= '0' && c <= '9') {
+    for (char ch : t) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (is_digit(c))
             ++digits;
-            continue;
-        }
-        switch (c) {
-            case ' ':
-            case '(':
-            case ')':
-            case '-':
-            case '.':
-            case '/':
-                continue;
-            default:
-                return false;
-        }
+        else if (!is_separator(c))
+            return false;
     }
     return digits >= 2;
 }
@@ -41,23 +48,9 @@ bool ruled_out_by_first_byte(unsigned char b) {
         // E2 (U+2000 to U+205F), E3 (U+3000).
         return b != 0xC2 && b != 0xE1 && b != 0xE2 && b != 0xE3;
     }
-    if (b >= '0' && b <= '9') return false;
-    switch (b) {
-        case ' ':
-        case '(':
-        case ')':
-        case '-':
-        case '.':
-        case '/':
-        case '\t':
-        case '\n':
-        case '\v':
-        case '\f':
-        case '\r':
-            return false;
-        default:
-            return true;
-    }
+    if (is_digit(b) || is_separator(b)) return false;
+    // ASCII white space besides the space: TAB, LF, VT, FF and CR.
+    return b < '\t' || b > '\r';
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "csv_io/text_decode.h"
 
 #include <atomic>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -12,8 +11,6 @@
 namespace mireldon {
 
 namespace {
-
-constexpr std::uint64_t high_bits = 0x8080808080808080u;
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 

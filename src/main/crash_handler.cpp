@@ -147,6 +147,57 @@ std::string format_frames(const std::vector<SourceFrame>& frames) {
     return out;
 }
 
+// The current thread's stack, one frame a line, with source places where known.
+std::string capture_backtrace() {
+    void* pcs[64];
+    int depth = ::backtrace(pcs, 64);
+    return format_frames(symbolize(pcs, depth));
+}
+
+// Where a failure was thrown and what it says: the innermost frame of the program's
+// own code at the throw, and the stack as it was there.
+struct FailureReport {
+    std::string description;
+    std::string backtrace;
+};
+
+// Every exception the program throws records its stack on its thread, so that one
+// caught far from its throw can still be placed.
+FailureReport describe_failure(std::exception_ptr failure) {
+    const void* object = nullptr;
+    std::string what;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        object = dynamic_cast<const void*>(&e);  // the thrown object itself
+        what = demangle(typeid(e).name()) + ": " + e.what();
+    } catch (...) {
+        const std::type_info* type = __cxa_current_exception_type();
+        what = "exception of type " + (type ? demangle(type->name()) : std::string("unknown"));
+        if (throw_count > 0) object = recent_throws[(throw_count - 1) % kept_throws].object;
+    }
+    const ThrowRecord* thrown = find_throw(object);
+    if (!thrown) return {what, capture_backtrace()};
+    std::vector<SourceFrame> frames = symbolize(thrown->pcs, thrown->depth);
+    std::string place;
+    for (const SourceFrame& f : frames) {
+        if (!own_frame(f)) continue;
+        place = f.file + ":" + std::to_string(f.line) + " in " + f.function + ": ";
+        break;
+    }
+    return {place + what, format_frames(frames)};
+}
+
+// Writes the log entry and shows the crash box (blocking the failing thread).
+void crash_handler(const FailureReport& failure) {
+    std::filesystem::path log = crash_log_path(executable_path());
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
+    append_crash_log(log, crash_log_entry(seconds, failure.description, failure.backtrace));
+    platform::message_box("予期しないエラー", crash_box_text(failure.description, log),
+                          platform::BoxLevel::Error, platform::BoxButtons::Ok);
+}
+
 void on_terminate() {
     std::exception_ptr failure = std::current_exception();
     FailureReport report = failure ? describe_failure(failure)
@@ -193,46 +244,6 @@ void append_crash_log(const std::filesystem::path& log, std::string_view entry) 
         left -= static_cast<std::size_t>(n);
     }
     ::close(fd);
-}
-
-std::string capture_backtrace() {
-    void* pcs[64];
-    int depth = ::backtrace(pcs, 64);
-    return format_frames(symbolize(pcs, depth));
-}
-
-FailureReport describe_failure(std::exception_ptr failure) {
-    const void* object = nullptr;
-    std::string what;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        object = dynamic_cast<const void*>(&e);  // the thrown object itself
-        what = demangle(typeid(e).name()) + ": " + e.what();
-    } catch (...) {
-        const std::type_info* type = __cxa_current_exception_type();
-        what = "exception of type " + (type ? demangle(type->name()) : std::string("unknown"));
-        if (throw_count > 0) object = recent_throws[(throw_count - 1) % kept_throws].object;
-    }
-    const ThrowRecord* thrown = find_throw(object);
-    if (!thrown) return {what, capture_backtrace()};
-    std::vector<SourceFrame> frames = symbolize(thrown->pcs, thrown->depth);
-    std::string place;
-    for (const SourceFrame& f : frames) {
-        if (!own_frame(f)) continue;
-        place = f.file + ":" + std::to_string(f.line) + " in " + f.function + ": ";
-        break;
-    }
-    return {place + what, format_frames(frames)};
-}
-
-void crash_handler(const FailureReport& failure) {
-    std::filesystem::path log = crash_log_path(executable_path());
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
-    append_crash_log(log, crash_log_entry(seconds, failure.description, failure.backtrace));
-    platform::message_box("予期しないエラー", crash_box_text(failure.description, log),
-                          platform::BoxLevel::Error, platform::BoxButtons::Ok);
 }
 
 void install_crash_handler() {

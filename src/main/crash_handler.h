@@ -18,21 +18,6 @@ std::filesystem::path crash_log_path(const std::optional<std::filesystem::path>&
 std::string crash_box_text(std::string_view description, const std::filesystem::path& log);
 // Appends the entry; every failure to do so is silent.
 void append_crash_log(const std::filesystem::path& log, std::string_view entry);
-// The current thread's stack, one frame a line, with source places where known.
-std::string capture_backtrace();
-
-// Where a failure was thrown and what it says: the innermost frame of the program's
-// own code at the throw, and the stack as it was there.
-struct FailureReport {
-    std::string description;
-    std::string backtrace;
-};
-// Every exception the program throws records its stack on its thread, so that one
-// caught far from its throw can still be placed.
-FailureReport describe_failure(std::exception_ptr failure);
-
-// Writes the log entry and shows the crash box (blocking the failing thread).
-void crash_handler(const FailureReport& failure);
 
 // Installs the process-wide hook before anything else; keeps the previous one and
 // calls it after the handler.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ui/appearance.h"
-#include "ui/grid_hits.h"
+#include "ui/grid_click_paths.h"
 #include "ui/grid_text.h"
 #include "ui/grid_widths.h"
 #include "ui/palette.h"

@@ -1,5 +1,5 @@
 // The grid's sizes: row and header heights from the base font size, the automatic
-// column widths measured from the header and a sample of the cells, the total width.
+// column widths measured from the header and a sample of the cells, the column window.
 #pragma once
 #include <cstddef>
 #include <vector>

@@ -13,7 +13,13 @@ namespace mireldon {
 
 namespace {
 
+constexpr float band_margin = 8.0f;      // inside the band's frame, on every side
 constexpr float row_gap = 4.0f;          // between the bar's rows and its items
+constexpr float group_margin_x = 4.0f;   // inside a group's frame, left and right
+constexpr float group_margin_y = 2.0f;   // inside a group's frame, above and below
+constexpr float group_corner = 8.0f;     // the group frame's corner radius
+constexpr float separator_space = 6.0f;  // on either side of a separator's line
+constexpr float separator_height = 20.0f;
 constexpr float separator_lead = 21.0f;  // a separator with its spaces, between two groups
 constexpr float delete_lead = 6.0f;      // the row spacing and 2
 constexpr float help_room = 78.0f;       // kept at the right end for Help
@@ -26,7 +32,7 @@ constexpr const char* help_label = "ヘルプ";
 
 template <std::size_t N>
 float group_width(const char* const (&labels)[N], float size) {
-    float w = 2 * 4.0f + (N - 1) * row_gap;
+    float w = 2 * group_margin_x + (N - 1) * row_gap;
     for (const char* l : labels) w += styled_button_width(l, size);
     return w;
 }
@@ -70,14 +76,14 @@ ToolbarPlan plan_toolbar(float size, float left, float right) {
     // is wider, so that it is always whole. Rather than take a row of its own it may reach
     // into the band's margin, as the row of the default size does in the smallest window.
     const float help_w = styled_button_width(help_label, size);
-    plan.help = put(row_gap, help_w, 8.0f);
+    plan.help = put(row_gap, help_w, band_margin);
     plan.help.x = std::max(plan.help.x, right - std::max(help_room, help_w));
     plan.rows = plan.help.row + 1;
     return plan;
 }
 
 float row_height(const Appearance& appearance, float size) {
-    return std::max(button_height(size) + 4.0f, appearance.text.interact_min_height);
+    return std::max(button_height(size) + 2 * group_margin_y, appearance.text.interact_min_height);
 }
 
 // What the band's steps share while it is drawn: where its parts stand, the line of the
@@ -92,7 +98,7 @@ struct ToolbarLayout {
 // Moves the row's line to the part's spot.
 void go_to(ToolbarLayout& layout, const ToolbarPlan::Spot& spot) {
     const float h = layout.row_height;
-    layout.row.top = layout.band_top + 8.0f + static_cast<float>(spot.row) * (h + row_gap);
+    layout.row.top = layout.band_top + band_margin + static_cast<float>(spot.row) * (h + row_gap);
     layout.row.height = h;
     layout.row.next_x = spot.x;
 }
@@ -100,21 +106,20 @@ void go_to(ToolbarLayout& layout, const ToolbarPlan::Spot& spot) {
 // A white, see-through frame around a group of buttons, drawn behind them.
 template <class Body>
 void group_frame(RowLine& row, float size, const Body& body) {
-    constexpr float margin_x = 4.0f, margin_y = 2.0f;
-    float h = button_height(size) + 2 * margin_y;
+    float h = button_height(size) + 2 * group_margin_y;
     row.place(h);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->ChannelsSplit(2);
     draw->ChannelsSetCurrent(1);
     ImVec2 start = ImGui::GetCursorScreenPos();
-    ImGui::SetCursorScreenPos(ImVec2(start.x + margin_x, start.y + margin_y));
+    ImGui::SetCursorScreenPos(ImVec2(start.x + group_margin_x, start.y + group_margin_y));
     ImGui::BeginGroup();
     body();
     ImGui::EndGroup();
-    ImVec2 end(ImGui::GetItemRectMax().x + margin_x, start.y + h);
+    ImVec2 end(ImGui::GetItemRectMax().x + group_margin_x, start.y + h);
     draw->ChannelsSetCurrent(0);
-    draw->AddRectFilled(start, end, palette::group_fill, 8.0f);
-    draw->AddRect(start, end, palette::line_gray, 8.0f, 0, 1.0f);
+    draw->AddRectFilled(start, end, palette::group_fill, group_corner);
+    draw->AddRect(start, end, palette::line_gray, group_corner, 0, 1.0f);
     draw->ChannelsMerge();
     // The group takes its whole frame in the row.
     take_box(start, ImVec2(end.x - start.x, h));
@@ -163,18 +168,19 @@ void row_buttons(std::vector<Action>& actions, float size) {
 
 // A 20-point line between two groups on one row, 6 points of space on either side.
 void separator(RowLine& row) {
-    row.space(6.0f);
-    row.place(20.0f);
+    row.space(separator_space);
+    row.place(separator_height);
     ImVec2 p = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(1.0f, 20.0f));
-    vertical_hairline(ImGui::GetWindowDrawList(), p.x, p.y, p.y + 20.0f, palette::line_gray);
+    ImGui::Dummy(ImVec2(1.0f, separator_height));
+    vertical_hairline(ImGui::GetWindowDrawList(), p.x, p.y, p.y + separator_height,
+                      palette::line_gray);
     row.advance();
-    row.space(6.0f);
+    row.space(separator_space);
 }
 
 }  // namespace
 
-float toolbar_min_height(float size) { return button_height(size) + 16.0f; }
+float toolbar_min_height(float size) { return button_height(size) + 2 * band_margin; }
 
 void toolbar_panel_body(App& app, const Appearance& appearance) {
     const float size = app.font_size;
@@ -182,23 +188,25 @@ void toolbar_panel_body(App& app, const Appearance& appearance) {
     float width = ImGui::GetContentRegionAvail().x;
     // The row ends 8 before the band's edge (the band frame's margin).
     ToolbarLayout layout;
-    layout.plan = plan_toolbar(size, origin.x + 8.0f, origin.x + width - 8.0f);
+    layout.plan = plan_toolbar(size, origin.x + band_margin, origin.x + width - band_margin);
     layout.row_height = row_height(appearance, size);
     const float rows = static_cast<float>(layout.plan.rows);
-    float band_h =
-        std::max(toolbar_min_height(size), rows * layout.row_height + (rows - 1) * row_gap + 16.0f);
+    float band_h = std::max(toolbar_min_height(size),
+                            rows * layout.row_height + (rows - 1) * row_gap + 2 * band_margin);
     // The panel's whole content area, behind the buttons.
     ImDrawList* draw = ImGui::GetWindowDrawList();
     ImVec2 max(origin.x + width, origin.y + band_h);
     draw->AddRectFilled(origin, max, palette::band_fill);
     horizontal_hairline(draw, origin.x, max.x, max.y - 1.0f, palette::line_gray);
-    ImGui::SetCursorScreenPos(ImVec2(origin.x + 8.0f, origin.y + 8.0f));
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + band_margin, origin.y + band_margin));
     ImGui::BeginGroup();
     layout.band_top = origin.y;
-    layout.row = RowLine{origin.y + 8.0f, band_h - 16.0f, origin.x + 8.0f, 4.0f};
+    layout.row =
+        RowLine{origin.y + band_margin, band_h - 2 * band_margin, origin.x + band_margin, row_gap};
 
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f, ImGui::GetStyle().ItemSpacing.y));
-    layout.row.gap = 4.0f;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing,
+                        ImVec2(row_gap, ImGui::GetStyle().ItemSpacing.y));
+    layout.row.gap = row_gap;
     const ToolbarPlan& plan = layout.plan;
 
     auto group = [&](int g, auto&& body) {

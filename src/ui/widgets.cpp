@@ -211,21 +211,6 @@ void state_outline(ImVec2 min, ImVec2 max, bool open) {
 
 }  // namespace
 
-bool control_button(const char* label) {
-    const std::string id = std::string("##") + label;
-    const bool pressed = held(id.c_str());
-    push_control_colours(pressed);
-    const ImVec2 text = ImGui::CalcTextSize(label);
-    const ImVec2 padding = ImGui::GetStyle().FramePadding;
-    const bool clicked =
-        ImGui::Button(id.c_str(), ImVec2(text.x + 2.0f * padding.x, text.y + 2.0f * padding.y));
-    centred_label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), label,
-                  ImGui::GetColorU32(ImGuiCol_Text));
-    pop_control_colours(pressed);
-    state_outline(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), false);
-    return clicked;
-}
-
 bool begin_combo_box(const char* label, const char* preview, ImGuiComboFlags flags) {
     const bool was_open = toolkit::combo_popup_open(label);
     const bool pressed = held(label);

@@ -87,9 +87,6 @@ bool string_field(const char* id, std::string& text, ImVec2 box, ImVec2 padding)
 // down counts again at the toolkit's repeat rate.
 bool enter_pressed(bool repeat);
 
-// A toolkit button in the idle widget look (the small "−" and "+" buttons).
-bool control_button(const char* label);
-
 // A combo box showing `preview`, as ImGui::BeginCombo (close it with ImGui::EndCombo);
 // the chosen entry's text is white on its accent fill.
 bool begin_combo_box(const char* label, const char* preview, ImGuiComboFlags flags = 0);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "grid_test_util.h"
-#include "ui/grid_hits.h"
+#include "ui/grid_click_paths.h"
 
 namespace mireldon {
 namespace {

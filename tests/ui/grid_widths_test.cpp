@@ -1,4 +1,4 @@
-// The grid's sizes: automatic column widths, row and header heights, the total width,
+// The grid's sizes: automatic column widths, row and header heights, the column window,
 // and when the width cache is rebuilt.
 #include "ui/grid_widths.h"
 

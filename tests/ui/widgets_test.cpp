@@ -69,30 +69,6 @@ TEST(Widgets, CheckBoxIdleHoveredAndPressed) {
     EXPECT_TRUE(value);
 }
 
-TEST(Widgets, ButtonPressedHasWhiteText) {
-    test::FrameDriver driver;
-    Rect r;
-    auto frame = [&] {
-        driver.frame([&] {
-            window([&] {
-                control_button("+");
-                r = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
-            });
-        });
-    };
-    frame();
-    frame();
-    EXPECT_TRUE(drawn_in(r.min, r.max, palette::control_gray));
-    EXPECT_TRUE(drawn_in(r.min, r.max, palette::text_primary));
-    driver.mouse_move(r.centre());
-    driver.mouse_button(0, true);
-    frame();
-    frame();
-    EXPECT_TRUE(drawn_in(r.min, r.max, palette::pressed_blue));
-    EXPECT_TRUE(drawn_in(r.min, r.max, palette::white));  // the "+" itself
-    EXPECT_FALSE(drawn_in(r.min, r.max, palette::text_primary));
-}
-
 TEST(Widgets, ComboBoxIdleOpenAndTheChosenEntry) {
     test::FrameDriver driver;
     Rect frame_rect;

@@ -1,4 +1,4 @@
-#include "ui/grid_hits.h"
+#include "ui/grid_click_paths.h"
 
 #include <algorithm>
 #include <utility>
