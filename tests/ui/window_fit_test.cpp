@@ -1,6 +1,8 @@
 // Every floating window fits the main window through real frames: whole inside it, title
 // bar included, at every font size, with its title whole before the close control, or
 // shortened with "…" only where the main window is too narrow for it.
+#include "ui/window_fit.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,7 +15,6 @@
 #include "support/fake_platform.h"
 #include "ui/grid_text.h"
 #include "ui/palette.h"
-#include "ui/window_fit.h"
 #include "ui/windows/dialogs.h"
 
 namespace mireldon {
