@@ -70,6 +70,11 @@ std::optional<ImVec2> window_size(const char* title) {
     return std::nullopt;
 }
 
+std::optional<Box> window_rect(const char* title) {
+    if (const ImGuiWindow* w = ImGui::FindWindowByName(title)) return Box{w->Pos, w->Pos + w->Size};
+    return std::nullopt;
+}
+
 float window_clip_bottom() { return ImGui::GetCurrentWindow()->InnerClipRect.Max.y; }
 Box window_view_rect() {
     const ImRect r = ImGui::GetCurrentWindow()->InnerClipRect;

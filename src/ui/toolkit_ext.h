@@ -56,6 +56,8 @@ ImGuiWindowFlags current_window_flags();
 void set_current_window_flags(ImGuiWindowFlags flags);
 // The size of the window of this title, if it has been drawn.
 std::optional<ImVec2> window_size(const char* title);
+// Where the window of this title stands and how large it is, if it has been drawn.
+std::optional<Box> window_rect(const char* title);
 // The current window's bottom edge of what it shows (inside its scroll bars).
 float window_clip_bottom();
 // The current window's rectangle inside its scroll bars, where its contents show.

@@ -21,6 +21,7 @@ constexpr std::string_view field = "field";
 constexpr std::string_view checked = "checked";
 constexpr std::string_view unchecked = "unchecked";
 constexpr std::string_view window = "window";
+constexpr std::string_view title = "title";  // a window's title as shown, over its title bar
 constexpr std::string_view panel = "panel";
 constexpr std::string_view chip = "chip";
 constexpr std::string_view entry = "entry";

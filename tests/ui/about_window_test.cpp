@@ -138,7 +138,7 @@ TEST(AboutWindow, ClosesBothWaysAndOpensAgain) {
     handle_action(f.app, Action::ShowAbout);
     f.driver.frames(f.app, 3);
     ASSERT_NE(trace::find(trace::kind::window, title), nullptr);
-    test::click_at(f.driver, f.app, test::close_control_of(title));
+    test::click_at(f.driver, f.app, test::close_control_of(title, window_id::about));
     EXPECT_FALSE(f.app.show_about);
 }
 

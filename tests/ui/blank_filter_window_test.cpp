@@ -95,7 +95,7 @@ TEST(BlankFilterWindow, ClosingWithoutApplyingKeepsTheFilter) {
     f.app.blank_filter = 1;
     f.open();
     f.choose("価格");
-    test::click_at(f.driver, f.app, test::close_control_of(title));
+    test::click_at(f.driver, f.app, test::close_control_of(title, window_id::blank_filter));
     EXPECT_FALSE(f.app.show_blank_filter);
     EXPECT_EQ(f.app.blank_filter, 1u);
     EXPECT_EQ(f.app.blank_filter_choice, 3u);
@@ -172,8 +172,8 @@ TEST(BlankFilterWindow, TheExplanationWrapsAsJapaneseTextIsSet) {
         area.add(label->min);
         area.add(label->max);
         std::vector<draw_test::Box> glyphs;  // one to a character
-        for (const draw_test::Box& q :
-             draw_test::glyph_quads(*toolkit::window_draw_list(title), palette::text_primary))
+        for (const draw_test::Box& q : draw_test::glyph_quads(
+                 *toolkit::window_draw_list(window_id::blank_filter), palette::text_primary))
             if (q.overlaps(area)) glyphs.push_back(q);
         ASSERT_EQ(glyphs.size(), text.size()) << size;
         const float left = glyphs[0].min.x;

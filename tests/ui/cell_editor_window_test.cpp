@@ -163,6 +163,38 @@ TEST(CellEditorWindow, ShrinksToItsMinimumAndGrowsNoLargerThanItsDefault) {
     }
 }
 
+// Every opening takes its size from the main window of that moment, whatever size an
+// earlier edit had; a size the user drags lasts while the edit stays open.
+TEST(CellEditorWindow, EachOpeningTakesItsSizeFromTheMainWindow) {
+    Window w(ImVec2(960, 480));
+    const auto close = [&] {
+        w.press({ImGuiKey_Escape});
+        w.release({ImGuiKey_Escape});
+        ASSERT_FALSE(w.app.editor_edit.has_value());
+        ASSERT_EQ(w.window(), nullptr);
+    };
+    const auto expect_size = [&](ImVec2 size, const char* when) {
+        EXPECT_FLOAT_EQ(w.window_size().x, size.x) << when;
+        EXPECT_FLOAT_EQ(w.window_size().y, size.y) << when;
+    };
+    w.open("one\ntwo");
+    expect_size(ImVec2(480, 340), "in 960 x 480");
+    close();
+    w.driver.resize(ImVec2(1280, 760));
+    w.driver.frames(w.app, 2);
+    w.open("one\ntwo");
+    expect_size(ImVec2(576, 380), "in 1280 x 760");
+    w.drag_corner(ImVec2(-100, -60));
+    const ImVec2 dragged = w.window_size();
+    EXPECT_LT(dragged.x, 576);
+    EXPECT_LT(dragged.y, 380);
+    w.driver.frames(w.app, 10);
+    expect_size(dragged, "while open");
+    close();
+    w.open("one\ntwo");
+    expect_size(ImVec2(576, 380), "opened again");
+}
+
 TEST(CellEditorWindow, CtrlEnterAndEscapeEndTheEditWithoutTheFocus) {
     struct Case {
         const char* what;

@@ -85,7 +85,7 @@ TEST(ColumnWindow, ClosingWithoutApplyingKeepsTheColumns) {
     f.open();
     click_item(f.driver, f.app, trace::kind::checked, "1 - 品番");
     f.driver.frame(f.app);
-    test::click_at(f.driver, f.app, test::close_control_of(title));
+    test::click_at(f.driver, f.app, test::close_control_of(title, window_id::column_visibility));
     EXPECT_FALSE(f.app.show_columns_dialog);
     EXPECT_EQ(f.app.column_order.size(), 5u);
     EXPECT_FALSE(f.app.column_checks[0]);  // kept as ticked; the next opening rebuilds it

@@ -10,6 +10,7 @@
 #include "support/frame_driver.h"
 #include "ui/toolkit_ext.h"
 #include "ui/trace.h"
+#include "ui/windows/dialogs.h"
 
 namespace mireldon::test {
 
@@ -47,12 +48,12 @@ inline void tap(FrameDriver& driver, App& app, ImGuiKey key) {
     driver.frame(app);
 }
 
-// The title-bar close control of a window drawn in the last frame: the toolkit puts it
-// at the bar's right end, a square as high as the title text.
-inline ImVec2 close_control_of(const char* title) {
+// The title-bar close control of the window `title` (identity `id`) drawn in the last
+// frame: the toolkit puts it at the bar's right end, a square as high as the title text.
+inline ImVec2 close_control_of(const char* title, const char* id) {
     const trace::Drawn* w = trace::find(trace::kind::window, title);
     EXPECT_NE(w, nullptr) << title;
-    const std::optional<toolkit::TitleBar> bar = toolkit::title_bar(title);
+    const std::optional<toolkit::TitleBar> bar = toolkit::title_bar(id);
     if (!w || !bar) return ImVec2(-100, -100);
     const ImVec2 pad = ImGui::GetStyle().FramePadding;
     const float side = bar->height - 2 * pad.y;

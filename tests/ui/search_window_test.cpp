@@ -11,6 +11,7 @@
 #include "ui/palette.h"
 #include "ui/toolkit_ext.h"
 #include "ui/trace.h"
+#include "ui/windows/dialogs.h"
 
 namespace mireldon {
 namespace {
@@ -254,6 +255,7 @@ TEST_F(SearchFixture, AWindowClickedAfterItStaysInFront) {
     const auto display_index = [](const char* name) { return toolkit::window_display_index(name); };
     const char* search = "行を検索###search_window";
     const char* filter = "空欄行フィルター";
+    const std::string filter_name = std::string(filter) + window_id::blank_filter;
     const trace::Drawn* s = trace::find(trace::kind::window, "行を検索");
     const trace::Drawn* f = trace::find(trace::kind::window, filter);
     ASSERT_TRUE(s && f);
@@ -266,12 +268,12 @@ TEST_F(SearchFixture, AWindowClickedAfterItStaysInFront) {
 
     d.click(app, on_search);
     d.frames(app, 2);
-    EXPECT_GT(display_index(search), display_index(filter));
+    EXPECT_GT(display_index(search), display_index(filter_name.c_str()));
     EXPECT_TRUE(field_has_focus());
 
     d.click(app, on_filter);
     d.frames(app, 3);
-    EXPECT_GT(display_index(filter), display_index(search));
+    EXPECT_GT(display_index(filter_name.c_str()), display_index(search));
     EXPECT_FALSE(field_has_focus());
     d.chars("q");
     d.frames(app, 2);
@@ -279,7 +281,7 @@ TEST_F(SearchFixture, AWindowClickedAfterItStaysInFront) {
 
     d.click(app, on_search);
     d.frames(app, 2);
-    EXPECT_GT(display_index(search), display_index(filter));
+    EXPECT_GT(display_index(search), display_index(filter_name.c_str()));
     EXPECT_TRUE(field_has_focus());
 }
 

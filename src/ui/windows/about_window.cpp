@@ -98,14 +98,13 @@ void about_dialog_body(const Appearance& appearance, bool& show_about, float siz
 void about_window(App& app, const Appearance& appearance) {
     if (!app.show_about) return;
     const float size = app.font_size;
-    anchor_next_window_at_centre();
     // Margins 12 left and right: the contents' 440 points from the first frame on.
     ImGui::SetNextWindowSize(ImVec2(contents_width + 24.0f, 0.0f), ImGuiCond_FirstUseEver);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12.0f, 8.0f));
-    dialog_window(
-        appearance, app.show_about, "Mireldon について",
-        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove,
-        [&] { about_dialog_body(appearance, app.show_about, size); });
+    FittedWindow window{"Mireldon について", window_id::about};
+    window.flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize;
+    dialog_window(appearance, app.show_about, window,
+                  [&] { about_dialog_body(appearance, app.show_about, size); });
     ImGui::PopStyleVar();
 }
 

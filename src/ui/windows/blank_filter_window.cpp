@@ -94,15 +94,13 @@ void blank_filter_body(const Appearance& appearance, const Header& header,
 void blank_filter_window(App& app, const Appearance& appearance) {
     if (!app.show_blank_filter) return;
     const float size = app.font_size;
-    const ImVec2 area = ImGui::GetMainViewport()->WorkPos;
-    ImGui::SetNextWindowPos(ImVec2(area.x + first_offset_x, area.y + first_offset_y),
-                            ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(first_width, 0.0f), ImGuiCond_FirstUseEver);
-    dialog_window(appearance, app.show_blank_filter, "空欄行フィルター",
-                  ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize, [&] {
-                      blank_filter_body(appearance, app.header, app.blank_filter_choice,
-                                        app.actions, size);
-                  });
+    FittedWindow window{"空欄行フィルター", window_id::blank_filter};
+    window.flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize;
+    window.first_offset = ImVec2(first_offset_x, first_offset_y);
+    dialog_window(appearance, app.show_blank_filter, window, [&] {
+        blank_filter_body(appearance, app.header, app.blank_filter_choice, app.actions, size);
+    });
 }
 
 }  // namespace mireldon

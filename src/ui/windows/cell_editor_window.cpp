@@ -13,13 +13,14 @@
 #include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
+#include "ui/window_fit.h"
 #include "ui/windows/dialogs.h"
 
 namespace mireldon {
 
 namespace {
 
-constexpr const char* window_title = "セル内容を編集###cell_editor_window";
+constexpr const char* window_title = "セル内容を編集";
 constexpr const char* html_hint =
     "HTMLコンテンツを検出しました。「プレビュー」をクリックしてブラウザで確認できます";
 constexpr const char* url_hint =
@@ -197,24 +198,23 @@ void cell_editor_window(App& app, const Appearance& appearance) {
     const float buttons =
         std::min(button_row_width(app.font_size, html || url) + 2.0f * window_padding,
                  main->Size.x - edge_room_x);
-    // Never so low that the hint's lines leave the field less than its room.
-    const std::optional<ImVec2> shown = toolkit::window_size(window_title);
-    const float inner = (shown ? shown->x : z.width) - 2.0f * window_padding;
+    // Never so low that the hint's lines leave the field less than its room. Each opening
+    // takes its size from the main window anew, whatever size an earlier edit was left at.
+    const bool opening = app.editor_edit->focus_pending;
+    const std::optional<ImVec2> shown = toolkit::window_size(window_id::cell_editor);
+    const float inner = (shown && !opening ? shown->x : z.width) - 2.0f * window_padding;
     const float hint_box =
         hint_box_height(appearance, hint_for(html, url), app.font_size, inner, z.hint_height);
-    const ImVec2 min_size(std::max(least_width, buttons), z.min_height - z.hint_height + hint_box);
-    ImGui::SetNextWindowPos(main->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(z.width, z.height), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSizeConstraints(min_size, ImVec2(std::max(z.width, min_size.x), z.height));
+    FittedWindow window{window_title, window_id::cell_editor};
+    window.min_size =
+        ImVec2(std::max(least_width, buttons), z.min_height - z.hint_height + hint_box);
+    window.max_size = ImVec2(std::max(z.width, window.min_size.x), z.height);
+    ImGui::SetNextWindowSize(ImVec2(z.width, z.height), ImGuiCond_Appearing);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(window_padding, window_padding));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, window_rounding);
-    const bool open =
-        ImGui::Begin(window_title, nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove);
+    const bool open = begin_fitted_window(window);
     ImGui::PopStyleVar(2);
     if (open) {
-        trace::record(trace::kind::window, "セル内容を編集", ImGui::GetWindowPos(),
-                      ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
-                             ImGui::GetWindowPos().y + ImGui::GetWindowSize().y));
         ExactSpacing exact(button_gap);  // the parts stand exactly as laid out
         cell_editor_body(app, appearance, html, url);
     }

@@ -62,10 +62,9 @@ void column_visibility_contents(const Appearance& appearance, const Header& head
 void column_visibility_window(App& app, const Appearance& appearance) {
     if (!app.show_columns_dialog) return;
     const float size = app.font_size;
-    anchor_next_window_at_centre();
     ImGui::SetNextWindowSize(ImVec2(400.0f, 500.0f), ImGuiCond_FirstUseEver);
-    dialog_window(appearance, app.show_columns_dialog, "表示する列を選択してください",
-                  ImGuiWindowFlags_NoMove, [&] {
+    dialog_window(appearance, app.show_columns_dialog,
+                  {"表示する列を選択してください", window_id::column_visibility}, [&] {
                       column_visibility_contents(appearance, app.header, app.column_checks,
                                                  app.actions, size);
                   });

@@ -12,6 +12,7 @@
 #include "ui/toolkit_ext.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
+#include "ui/window_fit.h"
 #include "ui/windows/dialogs.h"
 
 namespace mireldon {
@@ -150,25 +151,17 @@ void search_window(App& app, const Appearance& appearance) {
     const float field_height = std::max(font_size + 14.0f, 28.0f);
     bool open = true;
 
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + 12.0f, vp->WorkPos.y + 8.0f),
-                            ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(400.0f, 0.0f), ImGuiCond_FirstUseEver);
     // The title is drawn in the heading style.
     ImGui::PushFont(nullptr, appearance.text.heading);
     const ImGuiStyle& style = ImGui::GetStyle();
     const float frame_extra = ImGui::GetFrameHeight() + 2.0f * style.WindowPadding.y;
-    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f),
-                                        ImVec2(FLT_MAX, max_contents_height + frame_extra));
-    const bool shown =
-        ImGui::Begin("行を検索###search_window", &open,
-                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize);
+    FittedWindow window{"行を検索", window_id::search, &open, ImGuiWindowFlags_AlwaysAutoResize};
+    window.max_size.y = max_contents_height + frame_extra;
+    window.first_offset = ImVec2(12.0f, 8.0f);
+    const bool shown = begin_fitted_window(window);
     ImGui::PopFont();
-    if (shown) {
-        trace::record(trace::kind::window, "行を検索", ImGui::GetWindowPos(),
-                      ImGui::GetWindowPos() + ImGui::GetWindowSize());
-        search_dialog_body(app, appearance, font_size, field_height);
-    }
+    if (shown) search_dialog_body(app, appearance, font_size, field_height);
     ImGui::End();
 
     if (!open && app.show_search) {
