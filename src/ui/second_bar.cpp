@@ -15,6 +15,8 @@ namespace mireldon {
 
 namespace {
 
+constexpr float band_padding_y = 4.0f;  // above and below the row
+
 // A toolkit button of exactly h high and at least h wide; its sign keeps the main text
 // colour in every state, the outline follows the visuals of idle, hovered and pressed widgets.
 bool step_button(RowLine& row, const char* sign, float s, float h) {
@@ -116,11 +118,10 @@ void second_bar_panel_body(App& app, const Appearance& appearance) {
     const SecondBarMetrics metrics = second_bar_metrics(s);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
-    // 4 above and below the row.
-    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + 4.0f));
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + band_padding_y));
     RowLine row = RowLine::here(appearance, metrics.h, ImGui::GetStyle().ItemSpacing.x);
     second_bar_contents(appearance, app.font_size_text, app.actions, row, s, metrics);
-    take_box(origin, ImVec2(width, 4.0f + row.height + 4.0f));
+    take_box(origin, ImVec2(width, band_padding_y + row.height + band_padding_y));
 }
 
 }  // namespace mireldon
