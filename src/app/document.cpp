@@ -1,6 +1,7 @@
 #include "app/document.h"
 
 #include <numeric>
+#include <string>
 
 #include "model/lossy_text.h"
 
@@ -34,14 +35,28 @@ void apply_loaded_document(App& app, LoadedDocument doc) {
     update_status_line(app);
 }
 
+namespace {
+constexpr std::string_view file_lead = "ファイル：";
+constexpr std::string_view encoding_lead = "  ·  エンコード：";
+}  // namespace
+
 void update_status_line(App& app) {
     if (!app.current_path) {
         app.status_text = "ファイルを開いていません";
         return;
     }
-    app.status_text = "ファイル：" + file_name_text(*app.current_path) + "  ·  エンコード：" +
-                      encoding_label(app.encoding) + "  ·  総行数：" +
+    app.status_text = std::string(file_lead) + file_name_text(*app.current_path) +
+                      std::string(encoding_lead) + encoding_label(app.encoding) + "  ·  総行数：" +
                       std::to_string(app.rows.size() + 1) + "（ヘッダー含む）";
+}
+
+TextRange status_file_name_range(std::string_view status_text) {
+    if (!status_text.starts_with(file_lead)) return {};
+    // From the right: a file's name may hold the encoding's lead, the encoding's label and
+    // the count never do.
+    const std::size_t end = status_text.rfind(encoding_lead);
+    if (end == std::string_view::npos || end < file_lead.size()) return {};
+    return {file_lead.size(), end};
 }
 
 }  // namespace mireldon

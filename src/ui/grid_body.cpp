@@ -18,7 +18,6 @@ namespace mireldon {
 namespace {
 
 constexpr std::size_t preview_limit = 256;
-constexpr float text_indent = 8.0f;
 constexpr float text_allowance_margin = 12.0f;
 
 // The current cell of the table: its column's width, the row's top and height.
@@ -116,7 +115,7 @@ void row_number_cell(const Appearance& appearance, ImVec2 min, ImVec2 max, bool 
                      std::size_t row) {
     const float size = appearance.text.body;
     const std::string number = std::to_string(row + 2);
-    const ImVec2 pos(min.x + text_indent,
+    const ImVec2 pos(min.x + grid_label_indent,
                      min.y + (max.y - min.y - toolkit_font_size(appearance, size)) * 0.5f);
     const float width = measure_grid_text(appearance, number, size);
     grid_label(appearance, trace::kind::rownum, number, pos, size,
@@ -141,7 +140,7 @@ void fitted_grid_label(const Appearance& appearance, std::vector<float>& prefixe
     // One pass gives the width of every prefix, so the shortening measures nothing more.
     measure_grid_prefixes(appearance, text, size, prefixes);
     const float full = prefixes.back();
-    const ImVec2 pos(min.x + text_indent,
+    const ImVec2 pos(min.x + grid_label_indent,
                      min.y + (max.y - min.y - toolkit_font_size(appearance, size)) * 0.5f);
     if (full <= allowance) {
         grid_label(appearance, kind, text, pos, size, color, full, full);

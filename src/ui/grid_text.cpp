@@ -81,6 +81,24 @@ std::string fit_with_ellipsis(std::string_view text, float allowance, const Meas
     return prefix_with_mark(text, ends[k]);
 }
 
+std::string shorten_in_middle(std::string_view text, float allowance, const MeasureText& measure) {
+    if (measure(text) <= allowance) return std::string(text);
+    const std::vector<std::size_t> ends = character_ends(text);
+    const std::size_t n = ends.size() - 1;
+    // k characters kept: the first (k + 1) / 2 and the last k / 2, so a longer k is never
+    // narrower.
+    auto shortened = [&](std::size_t k) {
+        std::string out(text.substr(0, ends[(k + 1) / 2]));
+        out += ellipsis;
+        out.append(text.substr(ends[n - k / 2]));
+        return out;
+    };
+    // Every character but one kept would be no shorter than the text itself.
+    const std::size_t k = longest_fitting_prefix(
+        n > 0 ? n - 1 : 0, allowance, [&](std::size_t m) { return measure(shortened(m)); });
+    return shortened(k);
+}
+
 std::string fit_with_ellipsis(std::string_view text, float allowance,
                               const std::vector<float>& prefix_widths, float mark_width) {
     if (prefix_widths.back() <= allowance) return std::string(text);

@@ -22,6 +22,11 @@ using MeasureText = std::function<float(std::string_view)>;
 // characters that fits followed by "…", or "…" alone when no prefix does.
 std::string fit_with_ellipsis(std::string_view text, float allowance, const MeasureText& measure);
 
+// The text itself when it fits into `allowance`, else as many of its first and last
+// characters as fit around a "…" in its middle (the first ones one more where they
+// differ), or "…" alone when none do.
+std::string shorten_in_middle(std::string_view text, float allowance, const MeasureText& measure);
+
 // The same choice from the widths of the text's prefixes (entry k: the first k characters,
 // so one entry more than the text has characters) and the width of "…": the laid-out
 // width of a prefix followed by the mark is the prefix's width plus the mark's.

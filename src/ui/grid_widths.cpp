@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "model/utf8_scan.h"
 #include "ui/appearance.h"
@@ -19,6 +21,14 @@ constexpr std::size_t sampled_rows = 200;
 
 float grid_row_height(float font_size) { return std::max(font_size + 16.0f, 30.0f); }
 float grid_header_height(float font_size) { return std::max(font_size + 18.0f, 32.0f); }
+
+float row_number_column_width(const Appearance& appearance, std::size_t row_count) {
+    const float widest =
+        measure_grid_text(appearance, std::to_string(row_count + 1), appearance.text.body);
+    // Whole points, as the table lays a width out: a fraction cut off would cut the ink.
+    return std::max(min_row_number_width,
+                    std::ceil(grid_label_indent + widest + grid_cell_padding));
+}
 
 namespace {
 // Whole points: the widths lie within 60..1200, so truncation is the floor.
@@ -59,15 +69,15 @@ std::size_t grid_column_capacity(float view_width, std::size_t n) {
     return std::min({n, fitting, most});
 }
 
-GridColumnWindow grid_column_window(const std::vector<float>& column_widths, double scroll_x,
-                                    std::size_t count) {
+GridColumnWindow grid_column_window(const std::vector<float>& column_widths, float row_number_width,
+                                    double scroll_x, std::size_t count) {
     // Runs every frame over every column: whole points in integers, exact at any width.
     const std::size_t n = column_widths.size();
     count = std::min(count, n);
     constexpr auto gap = static_cast<std::int64_t>(grid_column_gap);
     auto pitch = [&](std::size_t i) { return whole_width(column_widths[i]) + gap; };
     // Data columns start after the row numbers and their gap.
-    std::int64_t right = static_cast<std::int64_t>(row_number_column_width) + gap;
+    std::int64_t right = static_cast<std::int64_t>(row_number_width) + gap;
     std::size_t first = 0;
     std::int64_t before = 0;  // the pitches of the columns before `first`
     // Whole blocks of columns left of the view first, then column by column.

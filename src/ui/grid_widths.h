@@ -1,5 +1,6 @@
-// The grid's sizes: row and header heights from the base font size, the automatic
-// column widths measured from the header and a sample of the cells, the column window.
+// The grid's sizes: row and header heights from the base font size, the row-number
+// column's width, the automatic column widths measured from the header and a sample of
+// the cells, and the data columns that the table is given for the view.
 #pragma once
 #include <cstddef>
 #include <vector>
@@ -10,13 +11,23 @@
 
 namespace mireldon {
 
-inline constexpr float row_number_column_width = 54.0f;
+inline constexpr float min_row_number_width = 54.0f;
 inline constexpr float grid_column_gap = 6.0f;
+// The table's padding on either side of a cell's content: with the 1-point divider
+// between two columns it makes up their gap.
+inline constexpr float grid_cell_padding = (grid_column_gap - 1.0f) * 0.5f;
+// The space before a row number and before a cell text.
+inline constexpr float grid_label_indent = 8.0f;
 inline constexpr float min_column_width = 60.0f;
 inline constexpr float max_column_width = 1200.0f;
 
 float grid_row_height(float font_size);
 float grid_header_height(float font_size);
+
+// The row-number column's width, whole points: the widest row number of a table of
+// `row_count` rows (its last, row_count + 1) in the body text style, with the space
+// before it and the cell's padding after it; never below 54. Cheap enough for every frame.
+float row_number_column_width(const Appearance& appearance, std::size_t row_count);
 
 // The data columns the toolkit's table is given in a frame: `count` consecutive visible
 // positions from `first`, which cover the horizontal view; two spacer columns before and
@@ -43,10 +54,11 @@ float grid_column_width(float width);
 std::size_t grid_column_capacity(float view_width, std::size_t n);
 
 // The `count` columns starting with the first one that reaches past the view's left edge
-// at `scroll_x` (points from the table's left edge), moved back so that they end with
-// the last column when the view is near the right end.
-GridColumnWindow grid_column_window(const std::vector<float>& column_widths, double scroll_x,
-                                    std::size_t count);
+// at `scroll_x` (points from the table's left edge, where the row-number column of
+// `row_number_width` stands first), moved back so that they end with the last column
+// when the view is near the right end.
+GridColumnWindow grid_column_window(const std::vector<float>& column_widths, float row_number_width,
+                                    double scroll_x, std::size_t count);
 
 // One width per visible position of `column_order`: the header's width + 26 against the
 // 90th-percentile cell (+ 20) of the first 200 rows, clamped to 72..320. Every text is

@@ -15,6 +15,8 @@ namespace mireldon {
 
 namespace {
 
+constexpr float band_padding_y = 4.0f;  // above and below the row
+
 // A toolkit button of exactly h high and at least h wide; its sign keeps the main text
 // colour in every state, the outline follows the visuals of idle, hovered and pressed widgets.
 bool step_button(RowLine& row, const char* sign, float s, float h) {
@@ -61,7 +63,7 @@ void step(std::string& text, std::vector<Action>& actions, float s, int d) {
 void second_bar_contents(const Appearance& appearance, std::string& font_size_text,
                          std::vector<Action>& actions, RowLine& row, float s,
                          const SecondBarMetrics& metrics) {
-    const float h = metrics.h, w = metrics.w, m = metrics.m;
+    const float h = metrics.h, w = metrics.w;
     row.space(8.0f);
     row_label(row, "文字サイズ", s, palette::text_secondary);
     row.space(4.0f);
@@ -73,8 +75,15 @@ void second_bar_contents(const Appearance& appearance, std::string& font_size_te
     const float text_w = ImGui::CalcTextSize(font_size_text.c_str()).x;
     const float margin_x = std::max(4.0f, (w - text_w) / 2.0f);
     row.place(h);
+    // The face's line is half as tall again as its em: the digits' ink, not the line, is
+    // centred, as on the buttons. The toolkit truncates where it draws text; a quarter
+    // pixel keeps the sum's rounding from costing a whole one.
+    const ImVec2 field_min = ImGui::GetCursorScreenPos();
+    const float text_top =
+        centred_text_pos(field_min, ImVec2(field_min.x + w, field_min.y + h), "0123456789").y;
+    const float margin_y = text_top - field_min.y + 0.25f;
     const bool lost_focus =
-        string_field("##font_size", font_size_text, ImVec2(w, h), ImVec2(margin_x, m));
+        string_field("##font_size", font_size_text, ImVec2(w, h), ImVec2(margin_x, margin_y));
     trace::record(trace::kind::field, font_size_text, ImGui::GetItemRectMin(),
                   ImGui::GetItemRectMax(), s, palette::text_primary);
     ImGui::PopFont();
@@ -101,8 +110,6 @@ SecondBarMetrics second_bar_metrics(float s) {
     SecondBarMetrics r;
     r.h = std::max(s + 14.0f, 28.0f);
     r.w = std::max(1.3f * s + 8.0f, 36.0f);
-    const float m = std::clamp(std::max((r.h - s - 4.0f) / 2.0f, 2.0f), -128.0f, 127.0f);
-    r.m = static_cast<std::int8_t>(std::trunc(m));
     return r;
 }
 
@@ -111,11 +118,10 @@ void second_bar_panel_body(App& app, const Appearance& appearance) {
     const SecondBarMetrics metrics = second_bar_metrics(s);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
-    // 4 above and below the row.
-    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + 4.0f));
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + band_padding_y));
     RowLine row = RowLine::here(appearance, metrics.h, ImGui::GetStyle().ItemSpacing.x);
     second_bar_contents(appearance, app.font_size_text, app.actions, row, s, metrics);
-    take_box(origin, ImVec2(width, 4.0f + row.height + 4.0f));
+    take_box(origin, ImVec2(width, band_padding_y + row.height + band_padding_y));
 }
 
 }  // namespace mireldon

@@ -1,6 +1,5 @@
 // The second bar: the font-size control and the shortcut hint.
 #pragma once
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,12 +8,10 @@
 
 namespace mireldon {
 
-// The control's measures for base size s: control height h, field width w and the
-// field's vertical margin m (a signed 8-bit margin).
+// The control's measures for base size s: control height h and field width w.
 struct SecondBarMetrics {
     float h = 0;
     float w = 0;
-    std::int8_t m = 0;
 };
 // Exported for the table of its values in the tests.
 SecondBarMetrics second_bar_metrics(float s);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/document.h"
 #include "ui/appearance.h"
 #include "ui/buttons.h"
 #include "ui/grid_shown_rows.h"
@@ -14,6 +15,11 @@
 namespace mireldon {
 
 namespace {
+
+constexpr float band_padding_y = 4.0f;  // above and below the row
+constexpr float line_lead = 8.0f;       // before the left text
+constexpr float link_gap = 14.0f;       // between the selected-row count and the link
+constexpr float count_lead = 8.0f;      // before the selected-row count
 
 // The link's size: one below the base size, at least 11.
 float status_small_size(float font_size) { return std::max(font_size - 1.0f, 11.0f); }
@@ -41,12 +47,34 @@ float status_line_right(const App& app, const StatusRow& row, float small) {
     float x = row.right - link.x;
     ImGui::SetCursorScreenPos(ImVec2(x, row.centred(link.y)));
     maker_site_link(host, small, palette::link_blue);
-    x -= 14.0f;
+    x -= link_gap;
     const std::string count = std::to_string(app.selected_rows.size()) + " 行選択中";
     const ImVec2 count_size = text_size(count, app.font_size);
     x -= count_size.x;
     label_at(count, ImVec2(x, row.centred(count_size.y)), app.font_size, palette::text_secondary);
-    return x - 8.0f;
+    return x - count_lead;
+}
+
+// The left text within `allowance`: the file's name (the bytes of `name`) gives way first,
+// shortened in its middle; the encoding and the counts after it stay whole while they
+// fit, and only then is the rest cut at its end.
+std::string fitted_status_text(std::string_view text, TextRange name, float allowance,
+                               const MeasureText& measure) {
+    if (measure(text) <= allowance) return std::string(text);
+    if (name.begin == name.end) return fit_with_ellipsis(text, allowance, measure);
+    const std::string_view head = text.substr(0, name.begin), tail = text.substr(name.end);
+    auto around = [&](std::string_view middle) {
+        std::string out(head);
+        out += middle;
+        out += tail;
+        return out;
+    };
+    if (measure(around(ellipsis)) > allowance)
+        return fit_with_ellipsis(around(ellipsis), allowance, measure);
+    const std::string shown =
+        shorten_in_middle(text.substr(name.begin, name.end - name.begin), allowance,
+                          [&](std::string_view middle) { return measure(around(middle)); });
+    return around(shown);
 }
 
 void status_line(const App& app, const StatusRow& row, float small) {
@@ -55,9 +83,10 @@ void status_line(const App& app, const StatusRow& row, float small) {
     if (auto count = status_filter_count(app))
         text += "  ·  フィルター後の表示件数：" + std::to_string(*count) + " 行";
     // The right part keeps its place; the text gives way, in full on hover.
-    const float left = row.left + 8.0f;
+    const float left = row.left + line_lead;
     const auto measure = [&](std::string_view t) { return text_size(t, app.font_size).x; };
-    const std::string shown = fit_with_ellipsis(text, std::max(right_part - left, 0.0f), measure);
+    const std::string shown = fitted_status_text(text, status_file_name_range(app.status_text),
+                                                 std::max(right_part - left, 0.0f), measure);
     const ImVec2 size = text_size(shown, app.font_size);
     label_at(shown, ImVec2(left, row.centred(size.y)), app.font_size, palette::text_secondary);
     if (shown != text && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) {
@@ -80,10 +109,10 @@ void status_panel_body(const App& app, const Appearance& appearance) {
     const float small = status_small_size(app.font_size);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
-    StatusRow row{origin.y + 4.0f, appearance.text.interact_min_height, origin.x, origin.x + width};
+    StatusRow row{origin.y + band_padding_y, appearance.text.interact_min_height, origin.x,
+                  origin.x + width};
     status_line(app, row, small);
-    // The band's height: 4 above, the row, 4 below.
-    take_box(origin, ImVec2(width, 4.0f + row.height + 4.0f));
+    take_box(origin, ImVec2(width, band_padding_y + row.height + band_padding_y));
 }
 
 }  // namespace mireldon

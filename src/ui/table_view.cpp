@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* frame_id = "##grid_frame";
 constexpr const char* table_id = "##grid_table";
-constexpr float label_indent = 8.0f;
 constexpr float frame_radius = 10.0f;
 // The frame's content stands this far inside its outline, so that no square corner of
 // the header, the rows or the scroll bars reaches past the rounded corners: a corner
@@ -61,11 +60,12 @@ void take_changed_widths(std::vector<float>& widths) {
 
 // Declares the columns of this frame. A declared width is imposed on the table every
 // frame, since one slot of the table shows different columns as the view scrolls.
-void setup_columns(const GridColumnWindow& window, const std::vector<float>& widths) {
+void setup_columns(const GridColumnWindow& window, const std::vector<float>& widths,
+                   float row_number_width) {
     ImGui::TableSetupScrollFreeze(0, 1);
     const ImGuiTableColumnFlags fixed =
         ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize;
-    ImGui::TableSetupColumn("#", fixed, row_number_column_width);
+    ImGui::TableSetupColumn("#", fixed, row_number_width);
     auto spacer = [&](double width) {
         ImGui::TableSetupColumn(nullptr, width > 0 ? fixed : fixed | ImGuiTableColumnFlags_Disabled,
                                 width > 0 ? static_cast<float>(width) : 1.0f);
@@ -104,7 +104,7 @@ void row_number_header_cell(const Appearance& appearance, ImVec2 min, ImVec2 max
     const float width = measure_grid_text(appearance, "#", size);
     const float line = toolkit_font_size(appearance, size);
     grid_label(appearance, trace::kind::header, "#",
-               ImVec2(min.x + label_indent, min.y + (max.y - min.y - line) * 0.5f), size,
+               ImVec2(min.x + grid_label_indent, min.y + (max.y - min.y - line) * 0.5f), size,
                palette::text_secondary, width, width);
 }
 
@@ -112,7 +112,8 @@ void header_cell(const Appearance& appearance, std::vector<float>& prefixes, ImV
                  const Header& header, std::size_t column) {
     const std::string label = column < header.size() ? header_label(header[column]) : std::string();
     fitted_grid_label(appearance, prefixes, trace::kind::header, label, min, max,
-                      max.x - min.x - label_indent, appearance.text.body, palette::text_primary);
+                      max.x - min.x - grid_label_indent, appearance.text.body,
+                      palette::text_primary);
 }
 
 void table_header_row(const Appearance& appearance, const Header& header,
@@ -170,10 +171,12 @@ void table_view(App& app, const Appearance& appearance, std::optional<std::size_
     ImGui::PushStyleColor(ImGuiCol_TableBorderLight, palette::transparent);
     if (ImGui::BeginTable(table_id, static_cast<int>(capacity) + 3, table_flags)) {
         take_changed_widths(app.column_widths);
+        // Measured every frame, so that it follows the font size and the row count at once.
+        const float number_width = row_number_column_width(appearance, app.rows.size());
         // The scroll position is final for the frame once the table has begun.
-        const GridColumnWindow columns =
-            grid_column_window(app.column_widths, toolkit::table_scroll_x(), capacity);
-        setup_columns(columns, app.column_widths);
+        const GridColumnWindow columns = grid_column_window(app.column_widths, number_width,
+                                                            toolkit::table_scroll_x(), capacity);
+        setup_columns(columns, app.column_widths, number_width);
         table_header_row(appearance, app.header, visible, columns, header_height);
         table_body_scope(app, appearance, shown, visible, columns, row_height, input,
                          scroll_target);
@@ -193,7 +196,7 @@ void table_area(App& app, const Appearance& appearance, const std::vector<std::s
     // between columns (drawn invisible), so the cells' padding makes up the other 5.
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(grid_column_gap, 0.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6.0f, 2.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2((grid_column_gap - 1.0f) * 0.5f, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(grid_cell_padding, 0.0f));
 
     const std::optional<std::size_t> requested = std::exchange(app.scroll_to_row, std::nullopt);
     const std::optional<std::size_t> target = find_position(shown, requested);

@@ -140,12 +140,16 @@ InkBox text_ink(std::string_view text) {
 
 }  // namespace
 
-void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color) {
+ImVec2 centred_text_pos(ImVec2 min, ImVec2 max, std::string_view text) {
     const InkBox ink = text_ink(text);
     // Whole pixels, as the toolkit draws text.
-    const ImVec2 pos(toolkit::round_pixel((min.x + max.x - ink.min.x - ink.max.x) * 0.5f),
-                     toolkit::round_pixel((min.y + max.y - ink.min.y - ink.max.y) * 0.5f));
-    ImGui::GetWindowDrawList()->AddText(pos, color, text.data(), text.data() + text.size());
+    return ImVec2(toolkit::round_pixel((min.x + max.x - ink.min.x - ink.max.x) * 0.5f),
+                  toolkit::round_pixel((min.y + max.y - ink.min.y - ink.max.y) * 0.5f));
+}
+
+void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color) {
+    ImGui::GetWindowDrawList()->AddText(centred_text_pos(min, max, text), color, text.data(),
+                                        text.data() + text.size());
 }
 
 void space(float h) { ImGui::Dummy(ImVec2(0.0f, h)); }

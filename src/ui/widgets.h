@@ -35,6 +35,9 @@ bool check_box(const char* id, std::string_view text, bool& value, float size);
 // the face's line is taller than the em that sizes a button, so the toolkit's own
 // placement from the top of the line sits the ink low and cuts it.
 void centred_label(ImVec2 min, ImVec2 max, std::string_view text, ImU32 color);
+// Where a line of `text` in the current font starts so that its ink is centred in the box
+// from `min` to `max`, in whole pixels.
+ImVec2 centred_text_pos(ImVec2 min, ImVec2 max, std::string_view text);
 
 // `h` of space at the cursor as an empty item, so that the item spacing follows it too.
 void space(float h);

@@ -61,27 +61,51 @@ float ten_per_character(std::string_view t) {
     return w;
 }
 
-TEST(FitWithEllipsis, LongestPrefixThatFitsWithTheMark) {
-    struct Case {
-        std::string text;
-        float allowance;
-        std::string shown;
-    };
-    const std::vector<Case> cases = {
-        {"abcde", 50, "abcde"},  // an exact fit keeps the whole text
-        {"abcde", 49, "abc…"},
-        {"abcde", 40, "abc…"},
-        {"abcde", 39, "ab…"},
-        {"abcde", 20, "a…"},
-        {"abcde", 19, "…"},  // not even the first character fits with the mark
-        {"abcde", 5, "…"},   // nor the mark alone: it is shown all the same
-        {"", 0, ""},
-        {"日本語テキスト", 45, "日本語…"},  // whole characters only
-        {"日本語テキスト", 70, "日本語テキスト"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(fit_with_ellipsis(c.text, c.allowance, ten_per_character), c.shown)
+// A text shortened to an allowance, ten points per character.
+struct ShortenCase {
+    std::string text;
+    float allowance;
+    std::string shown;
+};
+
+template <typename Shorten>
+void expect_shortened(Shorten shorten, const std::vector<ShortenCase>& cases) {
+    for (const ShortenCase& c : cases)
+        EXPECT_EQ(shorten(c.text, c.allowance, ten_per_character), c.shown)
             << c.text << " in " << c.allowance;
+}
+
+TEST(FitWithEllipsis, LongestPrefixThatFitsWithTheMark) {
+    expect_shortened([](std::string_view t, float a,
+                        const MeasureText& m) { return fit_with_ellipsis(t, a, m); },
+                     {
+                         {"abcde", 50, "abcde"},  // an exact fit keeps the whole text
+                         {"abcde", 49, "abc…"},
+                         {"abcde", 40, "abc…"},
+                         {"abcde", 39, "ab…"},
+                         {"abcde", 20, "a…"},
+                         {"abcde", 19, "…"},  // not even the first character fits with the mark
+                         {"abcde", 5, "…"},   // nor the mark alone: it is shown all the same
+                         {"", 0, ""},
+                         {"日本語テキスト", 45, "日本語…"},  // whole characters only
+                         {"日本語テキスト", 70, "日本語テキスト"},
+                     });
+}
+
+// The middle gives way: the first characters, one more of them where the count is odd.
+TEST(ShortenInMiddle, KeepsBothEndsAroundTheMark) {
+    expect_shortened(shorten_in_middle,
+                     {
+                         {"abcdefg", 70, "abcdefg"},  // an exact fit keeps the whole text
+                         {"abcdefg", 69, "abc…fg"},   // the mark takes a character's room
+                         {"abcdefg", 60, "abc…fg"},
+                         {"abcdefg", 59, "ab…fg"},
+                         {"abcdefg", 40, "ab…g"},
+                         {"abcdefg", 20, "a…"},
+                         {"abcdefg", 19, "…"},
+                         {"", 0, ""},
+                         {"商品一覧_最終版.csv", 80, "商品一覧…csv"},  // whole characters only
+                     });
 }
 
 // The form from prefix widths chooses exactly as the form that measures each candidate.

@@ -2,6 +2,8 @@
 // header row, the no-column message, column width limits and the scroll to a row.
 #include <gtest/gtest.h>
 
+#include "app/handle_action.h"
+#include "draw_data_util.h"
 #include "grid_test_util.h"
 #include "model/shown_rows.h"
 #include "ui/appearance.h"
@@ -124,7 +126,7 @@ TEST(GridView, SelectedRowsAreFilledAndWhite) {
     const auto fills = drawn(trace::kind::fill);
     ASSERT_EQ(fills.size(), 3u);  // the row-number cell and both data cells of row 1
     for (const trace::Drawn& f : fills) EXPECT_EQ(f.color, palette::accent_blue);
-    EXPECT_EQ(fills[0].max.x - fills[0].min.x, row_number_column_width);
+    EXPECT_EQ(fills[0].max.x - fills[0].min.x, min_row_number_width);  // "4" needs far less
     EXPECT_FLOAT_EQ(fills[1].min.x - fills[0].max.x, grid_column_gap);
     EXPECT_FLOAT_EQ(fills[0].max.y - fills[0].min.y, 30.0f);
     struct Case {
@@ -277,6 +279,61 @@ TEST(GridView, ColumnWidthsStayWithinTheirRangeWhenDragged) {
         // The drag changed its own column's width and no other.
         EXPECT_EQ(app.column_widths, (std::vector<float>{c.column == 1 ? c.width : 100, 100}))
             << "column " << c.column << " dragged by " << c.dx;
+    }
+}
+
+// The row-number column widens to the table's last number at the size in effect, so that
+// no number is cut, and a drag of its divider changes nothing.
+TEST(GridView, TheLastRowNumberIsWholeAtEverySizeAndRowCount) {
+    test::FrameDriver driver;
+    for (const std::size_t count : {std::size_t{9}, std::size_t{99999}, std::size_t{1000000}}) {
+        App app = test::app_with_table({"a"}, {{"x"}});
+        app.rows.resize(count);  // rows without cells: a million of them cost nothing
+        note_table_change(app);
+        const std::string last = std::to_string(count + 1);
+        for (const int size : {12, 18, 24}) {
+            const std::string where = last + " at " + std::to_string(size);
+            app.font_size_text = std::to_string(size);
+            handle_action(app, Action::ApplyFontSize);
+            app.selected_rows = {count - 1};  // its fill is the number's cell
+            driver.frames(app, 2);
+            app.scroll_to_row = count - 1;  // once the rows have their new height
+            driver.frames(app, 3);
+            const trace::Drawn* number = trace::find(trace::kind::rownum, last);
+            ASSERT_NE(number, nullptr) << where;
+            const auto fills = drawn(trace::kind::fill);
+            ASSERT_EQ(fills.size(), 2u) << where;
+            const trace::Drawn& cell = fills[0];
+            const float width = cell.max.x - cell.min.x;
+            EXPECT_EQ(width, row_number_column_width(driver.appearance(), count)) << where;
+            EXPECT_GE(width, min_row_number_width) << where;
+            // Every digit leaves its ink, all of it inside the cell.
+            draw_test::Box area;
+            area.add(ImVec2(cell.min.x - 100, cell.min.y));
+            area.add(ImVec2(cell.max.x + 100, cell.max.y));
+            std::size_t digits = 0;
+            draw_test::Box ink;
+            for (const ImDrawList* list : draw_test::draw_lists())
+                for (const draw_test::Box& q : draw_test::glyph_quads(*list, palette::white))
+                    if (q.overlaps(area) && q.max.x <= fills[1].min.x) ++digits, ink.add(q);
+            EXPECT_EQ(digits, last.size()) << where;
+            EXPECT_GE(ink.min.x, cell.min.x) << where;
+            EXPECT_LE(ink.max.x, cell.max.x) << where;
+            EXPECT_GE(ink.min.y, cell.min.y) << where;
+            EXPECT_LE(ink.max.y, cell.max.y) << where;
+            // The first data column starts one gap after it.
+            EXPECT_FLOAT_EQ(fills[1].min.x - cell.max.x, grid_column_gap) << where;
+
+            // Its divider keeps it where it is.
+            if (size == 24 && count == 99999) {
+                for (const float dx : {80.0f, -40.0f}) {
+                    drag_divider(driver, app, cell, dx);
+                    EXPECT_EQ(drawn(trace::kind::fill)[0].max.x - drawn(trace::kind::fill)[0].min.x,
+                              width)
+                        << "dragged by " << dx;
+                }
+            }
+        }
     }
 }
 

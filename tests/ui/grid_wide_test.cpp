@@ -84,7 +84,7 @@ TEST(GridWide, EveryColumnIsReachedByScrolling) {
         EXPECT_EQ(in_view(grid, trace::kind::header, grid_test::joined("c", last)), nullptr) << n;
 
         // The scroll range spans every column at its width; the last has no gap after it.
-        double total = row_number_column_width;
+        double total = row_number_column_width(driver.appearance(), app.rows.size());
         for (float w : app.column_widths) total += grid_column_gap + std::floor(w);
         EXPECT_NEAR(grid.scroll->content_size.x, total, 1.0) << n;
 
@@ -116,7 +116,7 @@ TEST(GridWide, AMiddleColumnStandsWhereItsWidthsPutIt) {
     driver.frames(app, 2);
     // Scrolled to column 20,000's left edge, it stands at the view's left edge.
     const std::size_t target = 20000;
-    double left = row_number_column_width + grid_column_gap;
+    double left = row_number_column_width(driver.appearance(), app.rows.size()) + grid_column_gap;
     for (std::size_t i = 0; i < target; ++i) left += std::floor(app.column_widths[i]) + 6.0;
     ImGui::SetCurrentContext(driver.context());
     toolkit::scroll_last_table_x(static_cast<float>(left));

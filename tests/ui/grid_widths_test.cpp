@@ -1,5 +1,5 @@
-// The grid's sizes: automatic column widths, row and header heights, the column window,
-// and when the width cache is rebuilt.
+// The grid's sizes: automatic column widths, row and header heights, the window of data
+// columns, and when the width cache is rebuilt.
 #include "ui/grid_widths.h"
 
 #include <gtest/gtest.h>
@@ -126,21 +126,26 @@ TEST(GridWidths, TheColumnWindowCoversTheViewAndKeepsTheRoomOfTheOthers) {
         {700, 6, 6 * 106 - 6, 0},  // near the right end the window ends with the last
         {1e9, 6, 6 * 106 - 6, 0},
     };
-    for (const Case& c : cases) {
-        const GridColumnWindow w = grid_column_window(widths, c.scroll_x, 4);
-        EXPECT_EQ(w.first, c.first) << c.scroll_x;
-        EXPECT_EQ(w.count, 4u) << c.scroll_x;
-        EXPECT_EQ(w.lead, c.lead) << c.scroll_x;
-        EXPECT_EQ(w.tail, c.tail) << c.scroll_x;
-        // Spacers and window together take the room of all columns.
-        const double room = (w.lead > 0 ? w.lead + 6 : 0) + 4 * 106 + (w.tail > 0 ? w.tail + 6 : 0);
-        EXPECT_EQ(room, 10 * 106) << c.scroll_x;
+    // A wider row-number column moves every data column right by what it adds.
+    for (const float numbers : {54.0f, 104.0f}) {
+        for (const Case& c : cases) {
+            const double scroll_x = c.scroll_x + (numbers - 54.0f);
+            const GridColumnWindow w = grid_column_window(widths, numbers, scroll_x, 4);
+            EXPECT_EQ(w.first, c.first) << scroll_x;
+            EXPECT_EQ(w.count, 4u) << scroll_x;
+            EXPECT_EQ(w.lead, c.lead) << scroll_x;
+            EXPECT_EQ(w.tail, c.tail) << scroll_x;
+            // Spacers and window together take the room of all columns.
+            const double room =
+                (w.lead > 0 ? w.lead + 6 : 0) + 4 * 106 + (w.tail > 0 ? w.tail + 6 : 0);
+            EXPECT_EQ(room, 10 * 106) << scroll_x;
+        }
     }
     // Widths are laid out in whole points within 60..1200.
-    const GridColumnWindow w = grid_column_window({20.0f, 1500.0f, 80.7f, 90.0f}, 0, 1);
+    const GridColumnWindow w = grid_column_window({20.0f, 1500.0f, 80.7f, 90.0f}, 54.0f, 0, 1);
     EXPECT_EQ(w.tail, (1200 + 6) + (80 + 6) + (90 + 6) - 6);
     // More columns than the table has make the window all of them.
-    EXPECT_EQ(grid_column_window(widths, 0, 40).count, 10u);
+    EXPECT_EQ(grid_column_window(widths, 54.0f, 0, 40).count, 10u);
     EXPECT_EQ(grid_column_capacity(1280.0f, 100000), 1280 / 66 + 2u);
     EXPECT_EQ(grid_column_capacity(1280.0f, 5), 5u);
     EXPECT_LT(grid_column_capacity(1e6f, 100000), 510u);

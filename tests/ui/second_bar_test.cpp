@@ -5,6 +5,7 @@
 
 #include "app/handle_action.h"
 #include "dialog_test_util.h"
+#include "draw_data_util.h"
 #include "support/app_builder.h"
 #include "ui/appearance.h"
 #include "ui/palette.h"
@@ -14,6 +15,15 @@ namespace {
 
 using test::click_item;
 using test::tap;
+
+// The glyphs of text in `color` drawn within `area`, over every list.
+std::vector<draw_test::Box> field_glyphs(ImU32 color, const draw_test::Box& area) {
+    std::vector<draw_test::Box> out;
+    for (const ImDrawList* l : draw_test::draw_lists())
+        for (const draw_test::Box& q : draw_test::glyph_quads(*l, color))
+            if (q.overlaps(area)) out.push_back(q);
+    return out;
+}
 
 enum class Input { Minus, Plus, Enter };
 
@@ -125,16 +135,51 @@ TEST(SecondBar, EnterInAnotherWidgetRunsTheCommitCheck) {
 TEST(SecondBar, Metrics) {
     struct Case {
         float s, h, w;
-        int m;
     };
-    for (const Case& c :
-         {Case{12, 28, 36, 6}, Case{12.5f, 28, 36, 5}, Case{13, 28, 36, 5}, Case{14, 28, 36, 5},
-          Case{15, 29, 36, 5}, Case{22, 36, 36.6f, 5}, Case{24, 38, 39.2f, 5},
-          Case{200, 214, 268, 5}, Case{-300, 28, 36, 127}}) {
+    for (const Case& c : {Case{12, 28, 36}, Case{12.5f, 28, 36}, Case{13, 28, 36}, Case{14, 28, 36},
+                          Case{15, 29, 36}, Case{22, 36, 36.6f}, Case{24, 38, 39.2f},
+                          Case{200, 214, 268}, Case{-300, 28, 36}}) {
         SecondBarMetrics m = second_bar_metrics(c.s);
         EXPECT_EQ(m.h, c.h) << c.s;
         EXPECT_NEAR(m.w, c.w, 1e-4) << c.s;
-        EXPECT_EQ(m.m, c.m) << c.s;
+    }
+}
+
+// The face's line is taller than its em: the size's digits must still sit in the middle
+// of the field, whole, as the buttons' signs do.
+TEST(SecondBar, TheDigitsAreCentredInTheFieldAtEverySize) {
+    test::FrameDriver driver;
+    App app = create_app({"mireldon"}, std::nullopt);
+    for (int size = 12; size <= 24; ++size) {
+        const std::string text = std::to_string(size);
+        app.font_size_text = text;
+        handle_action(app, Action::ApplyFontSize);
+        driver.frames(app, 2);
+        const trace::Drawn* field = trace::find(trace::kind::field, text);
+        ASSERT_NE(field, nullptr) << size;
+        draw_test::Box frame;
+        frame.add(field->min);
+        frame.add(field->max);
+        const std::vector<draw_test::Box> glyphs = field_glyphs(palette::text_primary, frame);
+        ASSERT_EQ(glyphs.size(), text.size()) << size;
+        draw_test::Box ink;
+        for (const draw_test::Box& g : glyphs) ink.add(g);
+        EXPECT_GE(ink.min.y, frame.min.y) << size;
+        EXPECT_LE(ink.max.y, frame.max.y) << size;
+        const float top = ink.min.y - frame.min.y, bottom = frame.max.y - ink.max.y;
+        EXPECT_NEAR(top, bottom, 2.0f) << size;  // each within 1 of the middle
+        EXPECT_NEAR(ink.centre().y, frame.centre().y, 1.0f) << size;
+        // The step buttons' signs share the centre line.
+        for (const char* sign : {"\u2212", "+"}) {
+            const trace::Drawn* b = trace::find(trace::kind::button, sign);
+            ASSERT_NE(b, nullptr);
+            draw_test::Box button;
+            button.add(b->min);
+            button.add(b->max);
+            EXPECT_NEAR(draw_test::text_ink_in(palette::text_primary, button).centre().y,
+                        ink.centre().y, 1.0f)
+                << sign << " at " << size;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/document.h"
 #include "app/handle_action.h"
 #include "draw_data_util.h"
 #include "support/app_builder.h"
@@ -107,22 +108,31 @@ TEST(StatusBar, SizesAndPlaces) {
 }
 
 // Where the left text would run under the right part, it gives way with "…" and shows in
-// full on hover; the right part keeps its place and its every character.
+// full on hover; the right part keeps its place and its every character. The file's name
+// gives way first, in its middle; the rest is cut at its end only when even it is too long.
 TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
+    enum class Gives { Name, Rest };
     struct Case {
         ImVec2 window;
         float size;
         std::string file;
         std::optional<std::size_t> filter;
+        Gives gives;
+        std::string whole;  // where the rest is cut: the part of it that still shows whole
     };
+    const std::string long_name =
+        "2024年春夏コレクション_楽天市場_全商品一覧_在庫同期用_最終版_修正済み.csv";
     const std::vector<Case> cases = {
-        {{1280, 760}, 24, "items.csv", 1},
-        {{960, 480},
-         12,
-         "2024年春夏コレクション_楽天市場_全商品一覧_在庫同期用_最終版_修正済み.csv",
-         std::nullopt},
+        {{1280, 760}, 24, long_name, std::nullopt, Gives::Name, ""},
+        {{960, 480}, 12, long_name, std::nullopt, Gives::Name, ""},
+        // Even without the name the rest is too long here: its end goes.
+        {{960, 480}, 24, long_name, std::nullopt, Gives::Rest, "エンコード：UTF-8  ·  総行数：2"},
+        {{1280, 760}, 24, "items.csv", 1, Gives::Rest, "総行数：2（ヘッダー含む）  ·  "},
+        {{960, 480}, 24, long_name, 1, Gives::Rest, "エンコード：UTF-8  ·  総行数：2"},
     };
     for (const Case& c : cases) {
+        const std::string where = std::to_string(static_cast<int>(c.window.x)) + " at " +
+                                  std::to_string(static_cast<int>(c.size)) + " " + c.file;
         fake::reset();
         test::FrameDriver d(c.window.x, c.window.y);
         App app = test::app_with_table({"code", "price"}, {{"1", ""}},
@@ -136,10 +146,10 @@ TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
         if (c.filter) full += suffix + "1 行";
         const trace::Drawn* count = band_label("1 行選択中");
         const trace::Drawn* link = trace::find(trace::kind::link, maker_site_host());
-        ASSERT_TRUE(count && link) << c.size;
+        ASSERT_TRUE(count && link) << where;
         EXPECT_FLOAT_EQ(link->max.x, c.window.x - 8);
         EXPECT_FLOAT_EQ(link->min.x - count->max.x, 14);
-        EXPECT_EQ(band_label(full), nullptr) << c.size;  // not in full
+        EXPECT_EQ(band_label(full), nullptr) << where;  // not in full
 
         const trace::Drawn* band = trace::find(trace::kind::panel, "##status_panel");
         ASSERT_NE(band, nullptr);
@@ -156,27 +166,74 @@ TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
             else
                 left_ink.add(q);
         }
-        EXPECT_EQ(in_right, draw_test::inked_characters("1 行選択中")) << c.size;
+        EXPECT_EQ(in_right, draw_test::inked_characters("1 行選択中")) << where;
         EXPECT_EQ(
             static_cast<int>(draw_test::glyph_quads(*toolkit::window_draw_list("##status_panel"),
                                                     palette::link_blue)
                                  .size()),
             draw_test::inked_characters(maker_site_host()))
-            << c.size;
-        EXPECT_GT(left_ink.max.x, right.min.x - 4 * c.size) << c.size;  // the room is used
+            << where;
+        EXPECT_GT(left_ink.max.x, right.min.x - 2 * c.size) << where;  // the room is used
 
-        // The shortened text, then the whole one on hover.
+        // The shortened text: the name's first and last characters around "…", the rest
+        // whole; or, where the rest is too long too, no name and the rest cut at its end.
         const trace::Drawn* shown = nullptr;
         for (const trace::Drawn& t : trace::frame)
-            if (t.kind == trace::kind::label && t.text.ends_with("…")) shown = &t;
-        ASSERT_NE(shown, nullptr) << c.size;
-        EXPECT_TRUE(full.starts_with(shown->text.substr(0, shown->text.size() - 3))) << c.size;
+            if (t.kind == trace::kind::label && t.text.starts_with("ファイル：")) shown = &t;
+        ASSERT_NE(shown, nullptr) << where;
+        const std::string head = "ファイル：";
+        const std::string rest = full.substr(head.size() + c.file.size());
+        ASSERT_TRUE(shown->text.starts_with(head)) << where;
+        const std::string after_head = shown->text.substr(head.size());
+        if (c.gives == Gives::Name) {
+            ASSERT_TRUE(after_head.ends_with(rest)) << where << ": " << shown->text;
+            const std::string name = after_head.substr(0, after_head.size() - rest.size());
+            const std::size_t mark = name.find("…");
+            ASSERT_NE(mark, std::string::npos) << where;
+            const std::string first = name.substr(0, mark), last = name.substr(mark + 3);
+            EXPECT_TRUE(c.file.starts_with(first)) << where;
+            EXPECT_TRUE(c.file.ends_with(last)) << where;
+            const int kept_first = draw_test::inked_characters(first),
+                      kept_last = draw_test::inked_characters(last);
+            EXPECT_GE(kept_last, 1) << where;
+            EXPECT_TRUE(kept_first == kept_last || kept_first == kept_last + 1) << where;
+        } else {
+            ASSERT_TRUE(after_head.starts_with("…")) << where;
+            ASSERT_TRUE(after_head.ends_with("…")) << where;
+            EXPECT_TRUE(rest.starts_with(after_head.substr(3, after_head.size() - 6))) << where;
+            EXPECT_NE(after_head.find(c.whole), std::string::npos) << where;
+        }
+
+        // The whole text on hover.
         const ImVec2 at((shown->min.x + shown->max.x) / 2, (shown->min.y + shown->max.y) / 2);
         d.mouse_move(at);
         for (int i = 0; i < 60 && !trace::find(trace::kind::tooltip, full); ++i)
             d.frame(app, 0.05f);
-        EXPECT_NE(trace::find(trace::kind::tooltip, full), nullptr) << c.size;
+        EXPECT_NE(trace::find(trace::kind::tooltip, full), nullptr) << where;
     }
+}
+
+// The name that gives way is the file's whole name, whatever it holds.
+TEST(StatusBar, TheFilesNameIsFoundInTheStatusText) {
+    struct Case {
+        std::optional<std::string> path;
+        std::string name;  // empty: nothing to shorten in the middle
+    };
+    const std::vector<Case> cases = {
+        {"/data/items.csv", "items.csv"},
+        {"/data/a  ·  エンコード：UTF-8  ·  b.csv", "a  ·  エンコード：UTF-8  ·  b.csv"},
+        {"/data/..", ""},
+        {std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        App app = test::app_with_table({"a"}, {{"1"}});
+        if (c.path) app.current_path = *c.path;
+        update_status_line(app);
+        const TextRange r = status_file_name_range(app.status_text);
+        EXPECT_EQ(app.status_text.substr(r.begin, r.end - r.begin), c.name) << app.status_text;
+    }
+    // A text of another form names nothing.
+    EXPECT_EQ(status_file_name_range("status").end, 0u);
 }
 
 TEST(StatusBar, TheLinkOpensTheMakersSite) {
