@@ -59,6 +59,13 @@ struct CellEdit {
 struct LoadingState {
     LoadReceiver rx;
     float progress = 0.0f;
+    std::filesystem::path path = {};
+};
+
+// A load that failed: its file and the worker's text.
+struct LoadFailure {
+    std::filesystem::path path;
+    std::string text;
 };
 
 struct App {
@@ -114,7 +121,7 @@ struct App {
     // the next one: a load's failure box, so it never stands over a window not yet
     // drawn, and a save as once its dialog has closed, so nothing of the dialog stays
     // on the screen while the file is written.
-    std::optional<std::string> held_load_failure;
+    std::optional<LoadFailure> held_load_failure;
     std::optional<std::filesystem::path> held_save_as;
 
     // The appearance.

@@ -32,8 +32,7 @@ void tell_interrupted_saves(const std::filesystem::path& file) {
 
 void start_load(App& app, std::filesystem::path path) {
     auto [tx, rx] = make_channel<LoadMessage>();
-    std::thread([tx = std::move(tx), path = std::move(path),
-                 report = app.report_thread_failure]() mutable {
+    std::thread([tx = std::move(tx), path = path, report = app.report_thread_failure]() mutable {
         // An unexpected failure ends only this thread; the window goes on.
         try {
             load_worker(std::move(tx), std::move(path));
@@ -42,7 +41,7 @@ void start_load(App& app, std::filesystem::path path) {
             report(std::current_exception());
         }
     }).detach();
-    app.loading.emplace(LoadingState{std::move(rx), 0.0f});
+    app.loading.emplace(LoadingState{std::move(rx), 0.0f, std::move(path)});
 }
 
 void show_held_load_failure(App& app) {
@@ -51,9 +50,11 @@ void show_held_load_failure(App& app) {
     // first): the box waits until a laid-out frame is on the screen.
     constexpr int layout_frames = 2;
     if (ImGui::GetFrameCount() <= layout_frames) return request_repaint_after(app, 0.0);
-    platform::message_box("読み込みに失敗しました",
-                          *std::exchange(app.held_load_failure, std::nullopt),
-                          platform::BoxLevel::Error, platform::BoxButtons::Ok);
+    LoadFailure failure = *std::exchange(app.held_load_failure, std::nullopt);
+    platform::message_box("読み込みに失敗しました", failure.text, platform::BoxLevel::Error,
+                          platform::BoxButtons::Ok);
+    // A killed save may be why the file no longer reads: its backup is the way back.
+    tell_interrupted_saves(failure.path);
 }
 
 void poll_load(App& app) {
@@ -80,9 +81,10 @@ void poll_load(App& app) {
         break;
     }
     if (!done) return;
+    std::filesystem::path path = std::move(app.loading->path);
     app.loading.reset();
     if (auto* error = std::get_if<std::string>(done.get())) {
-        app.held_load_failure = std::move(*error);
+        app.held_load_failure = LoadFailure{std::move(path), std::move(*error)};
         request_repaint_after(app, 0.0);
         return;
     }

@@ -147,24 +147,34 @@ bool is_temp_name(std::string_view name, std::string_view lead) {
     return true;
 }
 
+// Removes the regular file at `p` unless a running save holds it locked. One the saver may
+// not open, and so cannot test for a lock, is removed only when `unopenable_too`.
+void remove_unless_held(const fs::path& p, bool unopenable_too) {
+    Fd fd(::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat held {};
+    struct stat named {};
+    if (fd.get() < 0) {
+        if (unopenable_too && (errno == EACCES || errno == EPERM) &&
+            ::lstat(p.c_str(), &named) == 0 && S_ISREG(named.st_mode))
+            ::unlink(p.c_str());
+        return;
+    }
+    if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;  // a save is writing it
+    // Still the file that was locked, not one made under the name meanwhile.
+    if (::lstat(p.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+        ::unlink(p.c_str());
+}
+
 // Removes the temporary files that killed saves of `file` left in `dir`: those of this
 // program's pattern that no running save holds locked.
 void clear_leftovers(const fs::path& dir, const fs::path& file) {
     const std::string lead = temp_lead(file);
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        if (!is_temp_name(p.filename().native(), lead)) continue;
-        Fd fd(::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat held {};
-        struct stat named {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a save is writing it
-        // Still the file that was locked, not one made under the name meanwhile.
-        if (::lstat(p.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-            named.st_ino == held.st_ino)
-            ::unlink(p.c_str());
-    }
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (is_temp_name(it->path().filename().native(), lead))
+            remove_unless_held(it->path(), false);
 }
 
 // Writes each chunk as it comes and asks the kernel to start putting it on the disk at
@@ -337,8 +347,9 @@ fs::path publish_backup(const fs::path& temp, const fs::path& dir, const std::st
 // Copies the old bytes to a new backup file (only the saver may read it), flushes it and
 // only then gives it its visible name, so a backup that can be seen is always whole.
 // 0, the error number, or -1 when no file could be made anywhere; `backup` is the visible
-// name, `folder` where it went.
-int write_backup(int from, const fs::path& file, fs::path& backup, fs::path& folder) {
+// name, `folder` where it went, and `lock` holds it locked, so that another save of the
+// file that succeeds meanwhile leaves it.
+int write_backup(int from, const fs::path& file, fs::path& backup, fs::path& folder, Fd& lock) {
     backup.clear();
     fs::path temp;
     folder = folder_of(file);
@@ -369,7 +380,10 @@ int write_backup(int from, const fs::path& file, fs::path& backup, fs::path& fol
     if (::fsync(out.get()) != 0) return fail(errno);
     fs::path shown = publish_backup(temp, folder, backup_key(file, in_cache));
     if (shown.empty()) return fail(errno ? errno : EEXIST);
+    // The lock goes with the last descriptor.
+    lock.reset(::dup(out.get()));
     if (int closed = out.close(); closed != 0) {
+        lock.reset();
         ::unlink(shown.c_str());
         return closed;
     }
@@ -377,6 +391,15 @@ int write_backup(int from, const fs::path& file, fs::path& backup, fs::path& fol
     if (dir.get() >= 0) ::fsync(dir.get());
     backup = std::move(shown);
     return 0;
+}
+
+// After a save of `file` that succeeded: the temporary files killed saves left beside it
+// (and in `backup_dir` too, when the save kept its backup there) go, and so does every
+// backup of it, beside it and in the cache folder, as the file is whole again.
+void clear_after_save(const fs::path& file, const fs::path* backup_dir) {
+    clear_leftovers(folder_of(file), file);
+    if (backup_dir) clear_leftovers(*backup_dir, file);
+    for (const fs::path& backup : interrupted_save_backups(file)) remove_unless_held(backup, true);
 }
 
 // The normal way: a new file beside the old, renamed over it once complete.
@@ -401,7 +424,7 @@ std::optional<std::string> write_through_temp(Fd& fd, const fs::path& temp, cons
     // Make the rename itself durable; the new file is complete either way.
     Fd dir(::open(folder_of(dest).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
-    clear_leftovers(folder_of(dest), dest);
+    clear_after_save(dest, nullptr);
     return std::nullopt;
 }
 
@@ -422,7 +445,8 @@ std::optional<std::string> write_in_place(const fs::path& dest, const fs::path& 
     if (::fstat(fd.get(), &st) != 0) return os_error_text(errno);
 
     fs::path backup, backup_dir;
-    if (int err = write_backup(fd.get(), dest, backup, backup_dir)) {
+    Fd backup_lock;
+    if (int err = write_backup(fd.get(), dest, backup, backup_dir, backup_lock)) {
         if (err < 0) return cannot_create(target);
         return os_error_text(err);
     }
@@ -451,8 +475,8 @@ std::optional<std::string> write_in_place(const fs::path& dest, const fs::path& 
     if (::fsync(fd.get()) != 0) return fail(errno);
     if (int closed = fd.close(); closed != 0) return fail(closed);
     ::unlink(backup.c_str());
-    clear_leftovers(folder_of(dest), dest);
-    if (backup_dir != folder_of(dest)) clear_leftovers(backup_dir, dest);
+    backup_lock.reset();
+    clear_after_save(dest, backup_dir != folder_of(dest) ? &backup_dir : nullptr);
     return std::nullopt;
 }
 

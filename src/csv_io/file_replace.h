@@ -37,12 +37,15 @@ using ByteProducer = std::function<std::optional<std::string>(const ByteSink& si
 // (beside the file when the folder allows it, else in $XDG_CACHE_HOME/mireldon/ or
 // ~/.cache/mireldon/), the new bytes overwrite the file, which is cut to their length and
 // flushed, and the backup is removed. The backup is named "NAME.mireldon-backup" (then
-// "-2", "-3"...), in the cache folder "NAME.{hash of the path}.mireldon-backup", and gets
-// that name only once it is whole. When the write fails after it began, or the save is
-// killed, the backup stays; the error text names it, and interrupted_save_backups finds it.
+// "-2", "-3"...), in the cache folder "NAME.{hash of the path}.mireldon-backup" (numbered
+// the same way), gets that name only once it is whole, and is locked while its save runs.
+// When the write fails after it began, or the save is killed, the backup stays; the error
+// text names it, and interrupted_save_backups finds it.
 //
-// Temporary files are ".NAME.XXXXXX.tmp", locked while a save writes them; a successful
-// save removes those of its file that killed saves left and no save holds.
+// Temporary files are ".NAME.XXXXXX.tmp", locked while a save writes them. A successful
+// save, either way, removes those of its file that killed saves left and no save holds,
+// and every backup of its file (those interrupted_save_backups finds) that no running save
+// holds: the file is whole again.
 //
 // Returns nullopt on success, else the error text: "ファイルを作成できません {path}" when
 // the file may not be written (access(2) for the effective user: for root, only a

@@ -1,6 +1,7 @@
 // Loading a file through the whole program: start-up arguments, the background
 // load, installing the table and the status line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -242,21 +244,87 @@ ssize_t half_then_killed(int fd, const void* data, std::size_t size) {
     return -1;
 }
 
+// Points the cache folder, where backups go that cannot lie beside their file, into a
+// test's folder for as long as it lives.
+class CacheFolderAt {
+  public:
+    explicit CacheFolderAt(const std::filesystem::path& dir) {
+        if (const char* old = ::getenv("XDG_CACHE_HOME")) old_ = old;
+        std::filesystem::create_directories(dir);
+        ::setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+    }
+    ~CacheFolderAt() {
+        if (old_)
+            ::setenv("XDG_CACHE_HOME", old_->c_str(), 1);
+        else
+            ::unsetenv("XDG_CACHE_HOME");
+    }
+    CacheFolderAt(const CacheFolderAt&) = delete;
+    CacheFolderAt& operator=(const CacheFolderAt&) = delete;
+
+  private:
+    std::optional<std::string> old_;
+};
+
+// A save of `file` that is killed half way through `bytes`, to be run in a child.
+std::function<std::string()> killed_save(const std::filesystem::path& file,
+                                         const std::string& bytes) {
+    return [file, bytes] {
+        auto err = write_file_replacing(file, bytes, half_then_killed);
+        return err ? *err : std::string("saved");
+    };
+}
+
+// Kills a save of `file`, which has a second link so that it is written in place; its
+// backup goes beside the file. How the child ended.
+std::optional<std::string> kill_save(const std::filesystem::path& file, const std::string& bytes) {
+    return test::run_in_child(killed_save(file, bytes));
+}
+
+// The same while the file's folder refuses new files to the saver, so that the backup
+// goes to the cache folder: as root the saver is another user, who may write the file
+// but not its folder. nullopt when that cannot be set up here.
+std::optional<std::string> kill_save_in_closed_folder(const test::TempDir& dir,
+                                                      const std::filesystem::path& cache,
+                                                      const std::filesystem::path& file,
+                                                      const std::string& bytes) {
+    const std::filesystem::path folder = file.parent_path();
+    const std::function<std::string()> save = killed_save(file, bytes);
+    if (::geteuid() != 0) {
+        ::chmod(folder.c_str(), 0555);
+        std::optional<std::string> got = test::run_in_child(save);
+        ::chmod(folder.c_str(), 0755);
+        return got;
+    }
+    // The other user passes through the test's folder and may write the file and the
+    // cache folder, but not the file's folder.
+    if (::chmod(dir.path().c_str(), 0755) != 0 || ::chmod(folder.c_str(), 0755) != 0 ||
+        ::chmod(file.c_str(), 0666) != 0 || ::chmod(cache.c_str(), 0777) != 0)
+        return std::nullopt;
+    return test::as_other_user(save);
+}
+
+std::string interrupted_text(const std::vector<std::filesystem::path>& backups) {
+    std::string text =
+        "このファイルの保存が途中で中断されたことがあります。内容が不完全な場合は、保存前の内容を"
+        "バックアップから取り戻せます。";
+    for (const auto& b : backups) text += "\n元の内容のバックアップ：" + b.string();
+    return text;
+}
+
+std::string contents(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // A save killed while it wrote the file in place is told at the next open, with the
 // backup that holds the bytes from before.
 TEST(Loading, ASaveKilledWhileWritingInPlaceIsToldAtTheNextOpen) {
     TempDir dir;
-    const char* old_cache = ::getenv("XDG_CACHE_HOME");
-    const std::optional<std::string> kept_cache =
-        old_cache ? std::optional<std::string>(old_cache) : std::nullopt;
-    ::setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
+    CacheFolderAt cache(dir.path() / "cache");
     auto path = dir.write("商品.csv", numbered_rows("code", 2000, "old"));
     std::filesystem::create_hard_link(path, dir.path() / "link.csv");  // so it is written in place
-    std::optional<std::string> killed = test::run_in_child([&] {
-        auto err = write_file_replacing(path, numbered_rows("code", 4000, "new"), half_then_killed);
-        return err ? *err : std::string("saved");
-    });
-    ASSERT_EQ(killed, "killed by signal 9");
+    ASSERT_EQ(kill_save(path, numbered_rows("code", 4000, "new")), "killed by signal 9");
 
     test::FrameDriver driver;
     App app = create_app({"mireldon", path.string()}, std::nullopt);
@@ -266,26 +334,89 @@ TEST(Loading, ASaveKilledWhileWritingInPlaceIsToldAtTheNextOpen) {
     const fake::BoxCall& box = fake::state().boxes[0];
     EXPECT_EQ(box.title, "保存の中断");
     const std::filesystem::path backup = dir.path() / "商品.csv.mireldon-backup";
-    EXPECT_EQ(
-        box.text,
-        "このファイルの保存が途中で中断されたことがあります。内容が不完全な場合は、保存前の内容を"
-        "バックアップから取り戻せます。\n元の内容のバックアップ：" +
-            backup.string());
+    EXPECT_EQ(box.text, interrupted_text({backup}));
     EXPECT_EQ(box.level, platform::BoxLevel::Info);
     EXPECT_EQ(box.buttons, platform::BoxButtons::Ok);
-    std::ifstream in(backup, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
-              numbered_rows("code", 2000, "old"));
+    EXPECT_EQ(contents(backup), numbered_rows("code", 2000, "old"));
 
     // Once the user has put the backup away, opening tells nothing.
     std::filesystem::remove(backup);
     start_load(app, path);
     finish_load(driver, app);
     EXPECT_EQ(fake::state().boxes.size(), 1u);
-    if (kept_cache)
-        ::setenv("XDG_CACHE_HOME", kept_cache->c_str(), 1);
-    else
-        ::unsetenv("XDG_CACHE_HOME");
+}
+
+// A killed save can leave a file that no longer reads: the backup is told all the same,
+// after the failure, so the user learns where the old bytes are.
+TEST(Loading, AFileThatNoLongerReadsTellsItsBackupAfterTheFailure) {
+    TempDir dir;
+    CacheFolderAt cache(dir.path() / "cache");
+    auto path = dir.write("商品.csv", numbered_rows("code", 2000, "old"));
+    std::filesystem::create_hard_link(path, dir.path() / "link.csv");
+    std::string unreadable;  // neither UTF-8 nor Shift_JIS
+    for (int i = 0; i < 2000; ++i) unreadable += "a,b\n\x81\x20,\xA0\n";
+    ASSERT_EQ(kill_save(path, unreadable), "killed by signal 9");
+
+    test::FrameDriver driver;
+    App app = create_app({"mireldon", path.string()}, std::nullopt);
+    finish_load(driver, app);
+    for (int i = 0; i < 3 && fake::state().boxes.empty(); ++i) driver.frame(app);
+    const std::vector<fake::BoxCall>& boxes = fake::state().boxes;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].title, "読み込みに失敗しました");
+    EXPECT_EQ(boxes[0].text, "Shift_JIS のデコードに失敗しました");
+    EXPECT_EQ(boxes[1].title, "保存の中断");
+    EXPECT_EQ(boxes[1].text, interrupted_text({dir.path() / "商品.csv.mireldon-backup"}));
+    EXPECT_EQ(boxes[1].level, platform::BoxLevel::Info);
+    EXPECT_TRUE(app.header.empty());
+    // Told once: the frames after bring no more boxes.
+    driver.frames(app, 3);
+    EXPECT_EQ(fake::state().boxes.size(), 2u);
+}
+
+// Saves killed again and again leave numbered backups beside the file and one in the cache
+// folder; the next save that succeeds removes them all, and opening then tells nothing.
+TEST(Loading, ASaveThatSucceedsEndsTheTellingOfEveryBackup) {
+    TempDir dir;
+    CacheFolderAt cache(dir.path() / "cache");
+    std::filesystem::create_directory(dir.path() / "shop");
+    auto path = dir.write("shop/商品.csv", numbered_rows("code", 2000, "old"));
+    std::filesystem::create_hard_link(path, dir.path() / "shop" / "link.csv");
+    ASSERT_EQ(kill_save(path, numbered_rows("code", 3000, "new")), "killed by signal 9");
+    ASSERT_EQ(kill_save(path, numbered_rows("code", 3000, "newer")), "killed by signal 9");
+    std::optional<std::string> killed = kill_save_in_closed_folder(
+        dir, dir.path() / "cache", path, numbered_rows("code", 3000, "newest"));
+    if (!killed) GTEST_SKIP() << "cannot close the folder to the saver here";
+    ASSERT_EQ(killed, "killed by signal 9");
+    const std::filesystem::path cache_files = dir.path() / "cache" / "mireldon";
+    std::vector<std::filesystem::path> in_cache;
+    for (const auto& e : std::filesystem::directory_iterator(cache_files))
+        in_cache.push_back(e.path());
+    ASSERT_EQ(in_cache.size(), 1u);
+    const std::vector<std::filesystem::path> backups = {
+        in_cache[0],
+        dir.path() / "shop" / "商品.csv.mireldon-backup",
+        dir.path() / "shop" / "商品.csv.mireldon-backup-2",
+    };
+
+    test::FrameDriver driver;
+    App app = create_app({"mireldon", path.string()}, std::nullopt);
+    finish_load(driver, app);
+    ASSERT_EQ(app.current_path, path);
+    ASSERT_EQ(fake::state().boxes.size(), 1u);
+    EXPECT_EQ(fake::state().boxes[0].text, interrupted_text(backups));
+
+    handle_action(app, Action::Save);
+    ASSERT_EQ(fake::state().boxes.size(), 1u) << fake::state().boxes.back().text;
+    for (const auto& b : backups) EXPECT_FALSE(std::filesystem::exists(b)) << b;
+    EXPECT_TRUE(std::filesystem::is_empty(cache_files));
+    EXPECT_TRUE(interrupted_save_backups(path).empty());
+
+    start_load(app, path);
+    finish_load(driver, app);
+    driver.frames(app, 3);
+    EXPECT_EQ(fake::state().boxes.size(), 1u);
+    EXPECT_EQ(app.current_path, path);
 }
 
 TEST(StatusLine, Texts) {

@@ -52,6 +52,26 @@ std::vector<std::string> names_in(const fs::path& dir) {
     return names;
 }
 
+// `names` with `more`, in the order names_in gives.
+std::vector<std::string> sorted(std::vector<std::string> names,
+                                const std::vector<std::string>& more) {
+    names.insert(names.end(), more.begin(), more.end());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Makes a file holding `bytes` and locks it, as a running save holds the file it writes;
+// the descriptor that holds the lock, -1 when it cannot be made.
+int locked_file(const fs::path& p, const std::string& bytes) {
+    write_all(p, bytes);
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 mode_t mode_of(const fs::path& p) {
     struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0);
@@ -267,8 +287,9 @@ TEST_F(FileReplace, FullFileSystemLeavesTheOldFileAsItWas) {
 
 // ---- rights, owners, links: the cases that need real files and, as root, another user
 
-constexpr uid_t nobody = 65534;  // nobody
-constexpr gid_t other_group = 65534;
+using test::as_other_user;
+using test::nobody;
+using test::other_group;
 constexpr uid_t third_owner = 1234;  // an owner that is neither root nor the saver
 
 struct FileFacts {
@@ -283,20 +304,6 @@ FileFacts facts_of(const fs::path& p) {
     struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
     return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777), st.st_ino, st.st_nlink};
-}
-
-// Runs `body` in a child process as the user nobody, with the extra groups given; what it
-// returns comes back as the text. nullopt when this process may not become that user.
-std::optional<std::string> as_other_user(const std::function<std::string()>& body,
-                                         std::vector<gid_t> groups = {}) {
-    if (::geteuid() != 0) return std::nullopt;
-    return test::run_in_child([&] {
-        if (::setgroups(groups.size(), groups.data()) != 0 ||
-            ::setresgid(other_group, other_group, other_group) != 0 ||
-            ::setresuid(nobody, nobody, nobody) != 0)
-            ::_exit(test::child_cannot_set_up);
-        return body();
-    });
 }
 
 std::string outcome(const std::optional<std::string>& err) { return err ? *err : "ok"; }
@@ -689,7 +696,7 @@ TEST_F(FileReplace, TemporaryNameIsCutBetweenCharacters) {
 
 // A save killed while it overwrites the file in place leaves the file cut or mixed and
 // its whole backup, which is found for the file, also through a link to it. A later save
-// that succeeds removes its own backup and leaves that one.
+// that succeeds removes it along with its own.
 TEST_F(FileReplace, SaveKilledWhileWritingInPlaceLeavesAFoundBackup) {
     const std::string old_bytes = "\"品番\"\n" + std::string(60000, 'o');
     fs::path target = dir / "items.csv";
@@ -709,10 +716,121 @@ TEST_F(FileReplace, SaveKilledWhileWritingInPlaceLeavesAFoundBackup) {
     EXPECT_EQ(interrupted_save_backups(dir / "shortcut.csv"), std::vector<fs::path>{backup});
     EXPECT_TRUE(interrupted_save_backups(backup).empty());
 
-    ASSERT_FALSE(write_file_replacing(target, "new"));
+    ASSERT_FALSE(write_file_replacing(dir / "shortcut.csv", "new"));
     EXPECT_EQ(read_all(target), "new");
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"items.csv", "items.csv.mireldon-backup",
-                                                       "other-name.csv", "shortcut.csv"}));
+    EXPECT_EQ(names_in(dir),
+              (std::vector<std::string>{"items.csv", "other-name.csv", "shortcut.csv"}));
+    EXPECT_TRUE(interrupted_save_backups(target).empty());
+}
+
+// A save that succeeds, either way of saving, removes every backup that killed saves of
+// its file left, beside it and in the cache folder; nothing else: not another file's
+// backups, not names that only look like a backup's, not the backup a running save holds.
+TEST_F(FileReplace, SuccessfulSaveRemovesEveryBackupOfItsFileAndNothingElse) {
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const fs::path cache = folder(dir, "cache", 0777);
+    const fs::path cache_files = folder(cache, "mireldon", 0777);
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const std::vector<std::string> kept_beside = {
+        "items.csv.mireldon-backup-notes", "items.csv.mireldon-backup-",
+        "items.csv.mireldon-backup-2.csv", "items.csv.mireldon-backup-x2",
+        "items.csv.mireldon-backup.tmp",   ".items.csv.mireldon-backup",
+        "xitems.csv.mireldon-backup",      "other.csv.mireldon-backup",
+        "items.mireldon-backup",
+    };
+    // Another folder's items.csv, and a name the cache never gets.
+    const std::vector<std::string> kept_in_cache = {"items.csv.0123456789abcdef.mireldon-backup",
+                                                    "items.csv.mireldon-backup"};
+    const std::string old_bytes = "\"品番\"\n" + std::string(60000, 'o');
+    for (bool linked : {false, true}) {
+        const fs::path shop = folder(dir, "shop", 0755);
+        const fs::path target = file(shop, "items.csv", old_bytes, ::getuid(), ::getgid(), 0666);
+        fs::create_hard_link(target, shop / "link.csv");  // so the killed saves write in place
+        auto killed = [&] {
+            return outcome(
+                write_file_replacing(target, std::string(200000, 'n'), half_then_killed));
+        };
+        ASSERT_EQ(test::run_in_child(killed), "killed by signal 9");
+        ASSERT_EQ(test::run_in_child(killed), "killed by signal 9");
+        std::vector<fs::path> backups = {shop / "items.csv.mireldon-backup",
+                                         shop / "items.csv.mireldon-backup-2"};
+        // Another user, who may write the file but not its folder, leaves one in the cache.
+        if (std::optional<std::string> got = as_other_user(killed)) {
+            ASSERT_EQ(got, "killed by signal 9");
+            ASSERT_EQ(names_in(cache_files).size(), 1u);
+            backups.insert(backups.begin(), cache_files / names_in(cache_files)[0]);
+            write_all(backups[0].string() + "-notes", "x");
+        }
+        ASSERT_EQ(interrupted_save_backups(target), backups);
+        for (const std::string& n : kept_beside) write_all(shop / n, "x");
+        for (const std::string& n : kept_in_cache) write_all(cache_files / n, "x");
+        // A save running meanwhile holds its backup.
+        const fs::path running = shop / "items.csv.mireldon-backup-7";
+        int held = locked_file(running, "being saved");
+        ASSERT_GE(held, 0);
+        if (!linked) fs::remove(shop / "link.csv");  // saved through a new file
+
+        ASSERT_FALSE(write_file_replacing(target, "new")) << linked;
+        ::close(held);
+        EXPECT_EQ(read_all(target), "new");
+        std::vector<std::string> beside = {"items.csv", "items.csv.mireldon-backup-7"};
+        if (linked) beside.push_back("link.csv");
+        EXPECT_EQ(names_in(shop), sorted(kept_beside, beside)) << linked;
+        std::vector<std::string> in_cache;
+        if (backups.size() == 3) in_cache.push_back(backups[0].filename().string() + "-notes");
+        EXPECT_EQ(names_in(cache_files), sorted(kept_in_cache, in_cache)) << linked;
+        EXPECT_EQ(interrupted_save_backups(target), std::vector<fs::path>{running}) << linked;
+        fs::remove_all(shop);
+        for (const auto& e : fs::directory_iterator(cache_files)) fs::remove(e.path());
+    }
+    ::unsetenv("XDG_CACHE_HOME");
+}
+
+fs::path g_target;
+bool g_backup_kept = false;
+
+// Lets another save of the same file run to its end before the first piece is written.
+ssize_t saved_meanwhile(int fd, const void* data, std::size_t size) {
+    if (g_calls++ == 0) {
+        EXPECT_FALSE(write_file_replacing(g_target, "meanwhile"));
+        g_backup_kept = fs::exists(g_target.string() + ".mireldon-backup");
+    }
+    return ::write(fd, data, size);
+}
+
+// A save that succeeds while another save writes the file in place leaves that save's
+// backup: until it ends, that backup is all there is of the old bytes.
+TEST_F(FileReplace, SuccessfulSaveLeavesTheBackupOfASaveStillWriting) {
+    g_target = dir / "items.csv";
+    write_all(g_target, std::string(60000, 'o'));
+    fs::create_hard_link(g_target, dir / "link.csv");
+    g_calls = 0;
+    g_backup_kept = false;
+    ASSERT_FALSE(write_file_replacing(g_target, std::string(200000, 'n'), saved_meanwhile));
+    EXPECT_TRUE(g_backup_kept);
+    EXPECT_EQ(read_all(g_target), std::string(200000, 'n'));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"items.csv", "link.csv"}));
+}
+
+// In a folder others share, the backup of one user's killed save goes with another user's
+// save that succeeds, though that user may not open it to see whether a save holds it.
+TEST_F(FileReplace, SuccessfulSaveRemovesAnotherUsersBackup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up other owners";
+    fs::path open_dir = open_to_everyone(dir);
+    fs::path target = file(open_dir, "shared.csv", std::string(60000, 'o'), 0, 0, 0666);
+    fs::create_hard_link(target, open_dir / "link.csv");
+    ASSERT_EQ(test::run_in_child([&] {
+                  return outcome(
+                      write_file_replacing(target, std::string(200000, 'n'), half_then_killed));
+              }),
+              "killed by signal 9");
+    ASSERT_EQ(facts_of(open_dir / "shared.csv.mireldon-backup").mode, 0600u);
+    std::optional<std::string> got =
+        as_other_user([&] { return outcome(write_file_replacing(target, "new")); });
+    if (!got) GTEST_SKIP() << "cannot become another user here";
+    EXPECT_EQ(*got, "ok");
+    EXPECT_EQ(read_all(target), "new");
+    EXPECT_EQ(names_in(open_dir), (std::vector<std::string>{"link.csv", "shared.csv"}));
 }
 
 // Temporary files of killed saves go with the next save of their file that succeeds, by
@@ -736,20 +854,15 @@ TEST_F(FileReplace, SuccessfulSaveClearsLeftoversOfKilledSaves) {
                                                ".items.csv.aB3xYz.bak", ".other.csv.aB3xYz.tmp",
                                                "items.csv.aB3xYz.tmp"};
         for (const std::string& n : kept) write_all(dir / n, "x");
-        write_all(dir / ".items.csv.Qw12Er.tmp", "being written");
-        int busy = ::open((dir / ".items.csv.Qw12Er.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+        int busy = locked_file(dir / ".items.csv.Qw12Er.tmp", "being written");
         ASSERT_GE(busy, 0);
-        ASSERT_EQ(::flock(busy, LOCK_EX), 0);  // as a running save holds its file
         if (linked) fs::create_hard_link(target, dir / "link.csv");
 
         ASSERT_FALSE(write_file_replacing(target, "new")) << linked;
         ::close(busy);
-        std::vector<std::string> expected = kept;
-        expected.push_back(".items.csv.Qw12Er.tmp");
-        expected.push_back("items.csv");
+        std::vector<std::string> expected = {".items.csv.Qw12Er.tmp", "items.csv"};
         if (linked) expected.push_back("link.csv");
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(names_in(dir), expected) << linked;
+        EXPECT_EQ(names_in(dir), sorted(kept, expected)) << linked;
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().filename() != "items.csv") fs::remove(e.path());
     }
