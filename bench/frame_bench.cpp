@@ -1,7 +1,8 @@
 // frame_bench: the processor time of one frame of the whole window, headless, with large
 // product lists installed, without and with the blank-cell filter on.
 //
-//   build/bench/frame_bench [--frames N] [--warmup N] [--max-rows N]
+//   build/bench/frame_bench [--frames N] [--warmup N] [--max-rows N] [--typing-runs N]
+//                           [--typing-only]
 //
 // One UTF-8 product list of the largest size (1,000,000 rows, or --max-rows N) comes from
 // $MIRELDON_BENCH_DIR (default /tmp/mireldon-bench), generated on first use, and is loaded
