@@ -1,7 +1,8 @@
 // frame_bench: the processor time of one frame of the whole window, headless, with large
 // product lists installed, without and with the blank-cell filter on.
 //
-//   build/bench/frame_bench [--frames N] [--warmup N] [--max-rows N]
+//   build/bench/frame_bench [--frames N] [--warmup N] [--max-rows N] [--typing-runs N]
+//                           [--typing-only]
 //
 // One UTF-8 product list of the largest size (1,000,000 rows, or --max-rows N) comes from
 // $MIRELDON_BENCH_DIR (default /tmp/mireldon-bench), generated on first use, and is loaded
@@ -13,6 +14,11 @@
 // Then wide tables of 50 rows: a frame of a 100,000-column table, at its left end, in
 // the middle and at its right end, against a frame of a 20-column table (target: at most
 // twice as long).
+//
+// Last, typing in the search window at 100,000 rows and at the largest size: a query
+// deleted by 20 backspaces and a new one of 11 characters, a key every 40 ms as a person
+// types, through real frames paced as the window shell paces them; the time from the last
+// key to the hits of the final query (--typing-only runs only this).
 #include <imgui.h>
 #include <time.h>
 
@@ -25,13 +31,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "app/app.h"
 #include "app/document.h"
+#include "app/search_state.h"
 #include "bench_document.h"
 #include "bench_util.h"
+#include "main/frame_pacing.h"
+#include "model/search.h"
 #include "model/shown_rows.h"
 #include "support/frame_driver.h"
 #include "ui/app_update.h"
@@ -185,8 +195,167 @@ void report_status_filter_count(test::FrameDriver& driver, App& app, std::size_t
         target_status_count_ms, median(afresh_ms), kept == afresh ? "" : " (counts differ!)");
 }
 
+// A typed key: its key code and the text it types (none for a backspace).
+struct Keystroke {
+    ImGuiKey key;
+    std::string text;
+};
+
+ImGuiKey key_of(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<ImGuiKey>(ImGuiKey_A + (c - 'a'));
+    if (c >= '0' && c <= '9') return static_cast<ImGuiKey>(ImGuiKey_0 + (c - '0'));
+    switch (c) {
+        case '-':
+            return ImGuiKey_Minus;
+        case '.':
+            return ImGuiKey_Period;
+        case '/':
+            return ImGuiKey_Slash;
+        case ':':
+            return ImGuiKey_Semicolon;
+        default:
+            return ImGuiKey_Space;
+    }
+}
+
+std::vector<Keystroke> typed_keys(std::string_view text) {
+    std::vector<Keystroke> keys;
+    for (char c : text) keys.push_back({key_of(c), std::string(1, c)});
+    return keys;
+}
+
+// As the window system hands a key over: its press, its character, its release.
+void send_key(test::FrameDriver& driver, const Keystroke& k) {
+    driver.key(k.key, true);
+    if (!k.text.empty()) driver.chars(k.text);
+    driver.key(k.key, false);
+}
+
+struct TypingFigures {
+    double last_key_to_hits_ms = 0;
+    int frames = 0;
+    int searches = 0;  // frames after which the hits stood for another query
+    std::size_t hits = 0;
+    bool same_hits = false;
+};
+
+// Sends each key at its time (`interval` apart from now) and draws frames as the window
+// shell does: at once while input waits, else when the next key comes or the pacer asks.
+// Ends with the first frame after the last key that leaves the hits of `final_query`.
+TypingFigures type_keys(test::FrameDriver& driver, App& app, const std::vector<Keystroke>& keys,
+                        std::chrono::milliseconds interval, const std::string& final_query) {
+    using Clock = FramePacer::Clock;
+    TypingFigures f;
+    FramePacer pacer;
+    const Clock::time_point first = Clock::now();
+    auto due = [&](std::size_t k) { return first + interval * static_cast<long>(k); };
+    auto settled = [&] {
+        return app.search_query == final_query && app.last_search_query == final_query &&
+               !toolkit::input_events_queued();
+    };
+    std::size_t sent = 0;
+    Clock::time_point last_frame = first;
+    for (;;) {
+        Clock::time_point now = Clock::now();
+        bool got = false;
+        for (; sent < keys.size() && due(sent) <= now; ++sent, got = true)
+            send_key(driver, keys[sent]);
+        if (!got) {
+            const std::optional<Clock::duration> wait = pacer.wait(now);
+            if (!wait || *wait > Clock::duration::zero()) {
+                if (sent == keys.size()) break;  // nothing more would be drawn
+                Clock::time_point until = due(sent);
+                if (wait) until = std::min(until, now + *wait);
+                std::this_thread::sleep_until(until);
+                continue;
+            }
+        }
+        const Clock::time_point start = Clock::now();
+        const float dt = std::chrono::duration<float>(start - last_frame).count();
+        last_frame = start;
+        const std::string before = app.last_search_query;
+        driver.frame(
+            [&] {
+                trace::enabled = false;
+                app.repaint_after.reset();
+                app_update(app, driver.appearance());
+            },
+            std::max(dt, 1e-4f));
+        pacer.frame_drawn(start, got, app.repaint_after, current_frame_facts());
+        ++f.frames;
+        if (app.last_search_query != before) ++f.searches;
+        if (sent == keys.size() && settled()) {
+            f.last_key_to_hits_ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - due(keys.size() - 1))
+                    .count();
+            break;
+        }
+    }
+    if (!settled()) f.last_key_to_hits_ms = -1;
+    f.hits = app.search_hits.size();
+    f.same_hits =
+        app.search_hits == find_hits(app.rows, app.column_order, app.blank_filter, final_query);
+    return f;
+}
+
+// A query of 20 characters deleted key by key and one of 11 typed, a key every 40 ms.
+void typing_burst(test::FrameDriver& driver, App& app, const LoadedDocument& doc, std::size_t n,
+                  int runs) {
+    const std::string start_query = "https://www.example.";
+    const std::string final_query = "/item/00001";  // items 100 to 199, in their page URLs
+    LoadedDocument part;
+    part.path = doc.path;
+    part.header = doc.header;
+    part.rows.assign(doc.rows.begin(), doc.rows.begin() + static_cast<std::ptrdiff_t>(n));
+    part.encoding = doc.encoding;
+    apply_loaded_document(app, std::move(part));
+    std::vector<Keystroke> burst(start_query.size(), Keystroke{ImGuiKey_Backspace, ""});
+    for (const Keystroke& k : typed_keys(final_query)) burst.push_back(k);
+    double load[1] = {-1};
+    getloadavg(load, 1);
+    std::printf("  %9zu rows (load average %.1f):\n", n, load[0]);
+    std::vector<double> ms;
+    for (int run = 0; run < runs; ++run) {
+        // Closed for a few frames (a field left while edited would write its text back),
+        // opened as the toolbar opens it, the start query typed and searched.
+        app.show_search = false;
+        for (int i = 0; i < 3; ++i) timed_frame(driver, app);
+        app.show_search = true;
+        app.search_query.clear();
+        reset_search_state(app);
+        timed_frame(driver, app);
+        timed_frame(driver, app);
+        const TypingFigures ready = type_keys(driver, app, typed_keys(start_query),
+                                              std::chrono::milliseconds(0), start_query);
+        if (ready.last_key_to_hits_ms < 0) {
+            std::printf("    the start query did not reach the field: \"%s\" / \"%s\"\n",
+                        app.search_query.c_str(), app.last_search_query.c_str());
+            return;
+        }
+        const TypingFigures f =
+            type_keys(driver, app, burst, std::chrono::milliseconds(40), final_query);
+        std::printf(
+            "    run %d: last key to final hits %8.1f ms  frames %4d  searches %3d  hits %zu "
+            "(%s a fresh search's)\n",
+            run + 1, f.last_key_to_hits_ms, f.frames, f.searches, f.hits,
+            f.same_hits ? "the same as" : "NOT");
+        ms.push_back(f.last_key_to_hits_ms);
+    }
+    std::printf("    median %.1f ms\n", median(ms));
+}
+
+void typing_bursts(test::FrameDriver& driver, App& app, const LoadedDocument& doc,
+                   const std::vector<std::uint64_t>& sizes, int runs) {
+    std::printf(
+        "\ntyping in the search window: 20 backspaces, then \"/item/00001\", a key every "
+        "40 ms;\nwall-clock time from the last key to the frame that leaves the final hits\n");
+    for (std::uint64_t n : sizes) typing_burst(driver, app, doc, n, runs);
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: frame_bench [--frames N] [--warmup N] [--max-rows N]\n");
+    std::fprintf(stderr,
+                 "usage: frame_bench [--frames N] [--warmup N] [--max-rows N] [--typing-runs N] "
+                 "[--typing-only]\n");
     return 2;
 }
 
@@ -198,6 +367,8 @@ int main(int argc, char** argv) {
     int frames = 50;
     int warmup = 10;
     std::uint64_t max_rows = 1000000;
+    int typing_runs = 3;
+    bool typing_only = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--frames" && i + 1 < argc) {
@@ -209,6 +380,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--max-rows" && i + 1 < argc) {
             max_rows = std::strtoull(argv[++i], nullptr, 10);
             if (max_rows < 1) return usage();
+        } else if (arg == "--typing-runs" && i + 1 < argc) {
+            typing_runs = std::atoi(argv[++i]);
+            if (typing_runs < 1) return usage();
+        } else if (arg == "--typing-only") {
+            typing_only = true;
         } else {
             return usage();
         }
@@ -217,6 +393,9 @@ int main(int argc, char** argv) {
     for (std::uint64_t n : {10000ull, 100000ull, 1000000ull})
         if (n < max_rows) sizes.push_back(n);
     sizes.push_back(max_rows);
+    std::vector<std::uint64_t> typing_sizes;
+    if (max_rows > 100000) typing_sizes.push_back(100000);
+    typing_sizes.push_back(max_rows);
 
     std::filesystem::path path = cached_product_list(max_rows, FileEncoding::Utf8);
     auto start = std::chrono::steady_clock::now();
@@ -233,6 +412,11 @@ int main(int argc, char** argv) {
     App app = create_app({"mireldon"}, std::nullopt);
     std::printf("frame_bench: %s loaded in %.1f s\n", path.filename().c_str(),
                 seconds_since(start));
+    if (typing_only) {
+        typing_bursts(driver, app, doc, typing_sizes, typing_runs);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     std::printf(
         "processor time of one frame (CLOCK_THREAD_CPUTIME_ID), window %.0f x %.0f;\n"
         "median and p90 of %d frames after %d warm-up frames; \"first\" is the frame\n"
@@ -282,6 +466,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(sizes.back()), filtered, target_filter_ratio);
     report_status_filter_count(driver, app, filter_col, frames);
     wide_tables(driver, app, warmup, frames);
+    typing_bursts(driver, app, doc, typing_sizes, typing_runs);
     std::fflush(stdout);
     std::_Exit(0);  // freeing a million rows proves nothing here
 }

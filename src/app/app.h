@@ -107,6 +107,9 @@ struct App {
     bool show_search = false;
     std::string search_query;
     std::string last_search_query;
+    // A query typed since the hits were computed whose hits wait until the typing stops
+    // (the selection and the search position are already cleared for it).
+    std::optional<std::string> pending_search_query;
     std::vector<SearchHit> search_hits;
     // The table_generation the hits were computed in.
     std::uint64_t search_hits_generation = 0;

@@ -3,6 +3,7 @@
 #include <numeric>
 #include <string>
 
+#include "app/search_state.h"
 #include "model/lossy_text.h"
 
 namespace mireldon {
@@ -24,11 +25,7 @@ void apply_loaded_document(App& app, LoadedDocument doc) {
     app.widths_dirty = true;
     // Hits of the previous table would point at rows of this one: forgetting the
     // query makes the next search run afresh on the new table.
-    app.search_hits.clear();
-    app.hit_index = 0;
-    app.navigating_hits = false;
-    app.current_hit.reset();
-    app.last_search_query.clear();
+    reset_search_state(app);
     // An edit opened on the previous table must never be written into this one.
     app.inline_edit.reset();
     app.editor_edit.reset();

@@ -18,10 +18,18 @@ bool can_refine(const App& app, const std::string& needle) {
     return !earlier.empty() && needle.find(earlier) != std::string::npos;
 }
 
-}  // namespace
+// What every change of the query clears, whether its hits come now or later.
+void clear_search_position(App& app) {
+    app.hit_index = 0;
+    app.navigating_hits = false;
+    app.current_hit.reset();
+    app.selected_rows.clear();
+    app.anchor_row.reset();
+}
 
-void refresh_search_hits(App& app) {
-    if (app.search_query == app.last_search_query) return;
+// The hits of the present query. The last hits and their query stay untouched while hits
+// wait, so refining from them still gives a full search's hits.
+void work_out_hits(App& app) {
     const std::string needle = search_needle(app.search_query);
     if (can_refine(app, needle))
         app.search_hits =
@@ -30,11 +38,24 @@ void refresh_search_hits(App& app) {
         app.search_hits = find_hits(app.rows, app.column_order, app.blank_filter, app.search_query);
     app.search_hits_generation = app.table_generation;
     app.last_search_query = app.search_query;
-    app.hit_index = 0;
-    app.navigating_hits = false;
-    app.current_hit.reset();
-    app.selected_rows.clear();
-    app.anchor_row.reset();
+    app.pending_search_query.reset();
+}
+
+}  // namespace
+
+void refresh_search_hits(App& app, bool typing_goes_on) {
+    const std::string& seen =
+        app.pending_search_query ? *app.pending_search_query : app.last_search_query;
+    if (app.search_query != seen) {
+        clear_search_position(app);
+        if (typing_goes_on) {
+            app.pending_search_query = app.search_query;
+            return;
+        }
+    } else if (!app.pending_search_query || typing_goes_on) {
+        return;
+    }
+    work_out_hits(app);
 }
 
 const SearchHit& search_hit_at(const App& app, std::size_t index) {
@@ -58,6 +79,7 @@ void reset_search_state(App& app) {
     app.navigating_hits = false;
     app.hit_index = 0;
     app.last_search_query.clear();
+    app.pending_search_query.reset();
 }
 
 }  // namespace mireldon

@@ -8,12 +8,14 @@
 
 namespace mireldon {
 
-// When the query differs from the one the hits were computed for: the hits afresh, and
-// the selection, the anchor and the search position cleared (also when the hits stay
-// the same). Otherwise nothing.
-void refresh_search_hits(App& app);
+// When the query differs from the one of the last call: the selection, the anchor and the
+// search position cleared (also when the hits stay the same), and the hits worked out
+// afresh. While `typing_goes_on`, the hits wait for a later call without it, which works
+// them out once for the query the typing reached: the same hits and the same clearing
+// as working them out after every key. Otherwise nothing.
+void refresh_search_hits(App& app, bool typing_goes_on = false);
 
-// Forgets the hits and the position in them; the query text stays.
+// Forgets the hits, those still to come and the position in them; the query text stays.
 void reset_search_state(App& app);
 
 // The hit at `index`; an index past the hits is a broken invariant.

@@ -246,5 +246,69 @@ TEST(SearchState, TypingOnGivesTheFullSearchsHits) {
     }
 }
 
+// Typing on while the hits wait: each changed query clears the selection and the position
+// at once, and the hits worked out in the end, for the query reached, equal those worked out
+// after every key, also across a change of the table or a reset of the search.
+TEST(SearchState, HitsLeftForLaterEqualThoseWorkedOutAfterEveryKey) {
+    struct Key {
+        std::string query;
+        void (*before)(App&) = nullptr;  // run before the query changes
+    };
+    auto delete_first = [](App& app) {
+        app.rows.erase(app.rows.begin());
+        note_table_change(app);
+    };
+    auto reset = [](App& app) {  // as closing the window does, then a row clicked
+        reset_search_state(app);
+        app.selected_rows = {1};
+    };
+    auto select = [](App& app) { app.selected_rows = {1}; };
+    const std::vector<std::pair<const char*, std::vector<Key>>> bursts = {
+        {"back to the start", {{"appl"}, {"app"}, {"appl"}, {"apple"}}},
+        {"shortened, then another word", {{"appl"}, {"a"}, {"an"}, {"ana"}}},
+        {"a blank added", {{"apple "}}},
+        {"the table changed between keys", {{"appl"}, {"apple", delete_first}}},
+        {"a reset between keys", {{"appl"}, {"appl", reset}}},
+        {"rows selected between keys", {{"appl"}, {"appl ", select}}},
+    };
+    for (const auto& [what, keys] : bursts) {
+        App by_key = searchable(), burst = searchable();
+        for (App* app : {&by_key, &burst}) {
+            app->search_query = "apple";
+            refresh_search_hits(*app);
+            navigate(*app);
+        }
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const bool last = k + 1 == keys.size();
+            for (App* app : {&by_key, &burst}) {
+                if (keys[k].before) keys[k].before(*app);
+                app->search_query = keys[k].query;
+            }
+            refresh_search_hits(by_key);
+            const std::vector<SearchHit> earlier = burst.search_hits;
+            const std::string earlier_query = burst.last_search_query;
+            refresh_search_hits(burst, !last);
+            if (!last) {  // the hits wait; what goes with a changed query is done
+                EXPECT_EQ(burst.search_hits, earlier) << what;
+                EXPECT_EQ(burst.last_search_query, earlier_query) << what;
+            }
+            EXPECT_EQ(burst.selected_rows, by_key.selected_rows) << what;
+            EXPECT_EQ(burst.anchor_row, by_key.anchor_row) << what;
+            EXPECT_EQ(burst.current_hit, by_key.current_hit) << what;
+            EXPECT_EQ(burst.navigating_hits, by_key.navigating_hits) << what;
+        }
+        EXPECT_EQ(burst.search_hits, by_key.search_hits) << what;
+        EXPECT_EQ(burst.search_hits,
+                  find_hits(burst.rows, burst.column_order, burst.blank_filter, burst.search_query))
+            << what;
+        EXPECT_EQ(burst.last_search_query, by_key.last_search_query) << what;
+        EXPECT_FALSE(burst.pending_search_query.has_value()) << what;
+        // Nothing waits any more: the same query again changes nothing.
+        navigate(burst);
+        refresh_search_hits(burst);
+        EXPECT_TRUE(burst.navigating_hits) << what;
+    }
+}
+
 }  // namespace
 }  // namespace mireldon

@@ -2,9 +2,13 @@
 // buttons, closing, and the query field keeping the keyboard focus.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
+#include "platform/input_sync.h"
 #include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
@@ -329,6 +333,233 @@ TEST_F(SearchFixture, AMovedWindowKeepsItsPlace) {
     ASSERT_NE(window, nullptr);
     EXPECT_FLOAT_EQ(window->min.x, 12 + 200);
     EXPECT_FLOAT_EQ(window->min.y, 8 + 150);
+}
+
+// A search window opened on the list and one more row, "abc" typed key by key and Enter
+// pressed: three hits, the first visited and its row selected; "ab" is in a fourth cell. Keys are
+// sent as the window system hands them over (press, character, release); '\b' is a backspace, '\n'
+// Enter.
+struct Typist {
+    test::FrameDriver d;
+    App app = test::app_with_table(
+        {"name", "note"}, {{"abc", "x"}, {"y", "xABCx"}, {"z", "w"}, {" abc ", "n"}, {"zabx", "q"}},
+        test::TableFile{});
+    int searches = 0;             // frames that worked out hits
+    bool searched_early = false;  // ... while more typing waited in the queue
+
+    Typist() {
+        d.frame(app);
+        const trace::Drawn* open = trace::find(trace::kind::button, "🔍  検索");
+        EXPECT_NE(open, nullptr);
+        if (!open) return;
+        d.click(app, centre(open));
+        d.frames(app, 3);
+        type_key_by_key("abc\n");
+        searches = 0;
+    }
+    void send(char c) {
+        const ImGuiKey key = c == '\b'   ? ImGuiKey_Backspace
+                             : c == '\n' ? ImGuiKey_Enter
+                             : c == ' '
+                                 ? ImGuiKey_Space
+                                 : static_cast<ImGuiKey>(ImGuiKey_A + (std::tolower(c) - 'a'));
+        d.key(key, true);
+        if (c != '\b' && c != '\n') d.chars(std::string(1, c));
+        d.key(key, false);
+    }
+    // One frame, noting whether it worked out hits: after it the hits stand for the query,
+    // and before it they stood for another one or waited.
+    void frame() {
+        const std::string last = app.last_search_query;
+        const bool waited = app.pending_search_query.has_value();
+        d.frame(app);
+        if (!app.pending_search_query && (waited || app.last_search_query != last)) {
+            ++searches;
+            if (platform::typing_queued()) searched_early = true;
+        }
+    }
+    void type_key_by_key(const std::string& keys) {
+        for (char c : keys) {
+            send(c);
+            for (int i = 0; i < 3; ++i) frame();
+        }
+    }
+    // Every key in one go; frames until the toolkit has handed them all out. The number
+    // of frames drawn.
+    int type_burst(const std::string& keys) {
+        for (char c : keys) send(c);
+        int frames = 0;
+        for (; toolkit::input_events_queued() && frames < 100; ++frames) frame();
+        for (int i = 0; i < 2; ++i) frame();
+        return frames;
+    }
+    std::string hit_line() const {
+        for (const trace::Drawn& dr : trace::frame)
+            if (dr.kind == trace::kind::label && dr.text.find("件") != std::string::npos)
+                return dr.text;
+        return "";
+    }
+};
+
+// Text and key presses count as typing still to come; releases, modifiers and the pointer
+// type nothing.
+TEST(SearchTyping, WhatCountsAsTypingStillQueued) {
+    struct Case {
+        const char* what;
+        void (*queue)(ImGuiIO&);
+        bool typing;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](ImGuiIO&) {}, false},
+        {"a character", [](ImGuiIO& io) { io.AddInputCharactersUTF8("あ"); }, true},
+        {"a key press", [](ImGuiIO& io) { io.AddKeyEvent(ImGuiKey_A, true); }, true},
+        {"a release", [](ImGuiIO& io) { io.AddKeyEvent(ImGuiKey_Backspace, false); }, false},
+        {"Shift", [](ImGuiIO& io) { io.AddKeyEvent(ImGuiKey_LeftShift, true); }, false},
+        {"Ctrl", [](ImGuiIO& io) { io.AddKeyEvent(ImGuiMod_Ctrl, true); }, false},
+        {"the pointer",
+         [](ImGuiIO& io) {
+             io.AddMousePosEvent(10, 10);
+             io.AddMouseButtonEvent(0, true);
+         },
+         false},
+    };
+    test::FrameDriver d;
+    for (const Case& c : cases) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddKeyEvent(ImGuiKey_Backspace, true);  // the key down, for the release case
+        d.frame([] {});
+        d.frame([] {});
+        io.ClearEventsQueue();
+        c.queue(io);
+        EXPECT_EQ(platform::typing_queued(), c.typing) << c.what;
+        io.ClearEventsQueue();
+        io.ClearInputKeys();
+    }
+}
+
+// What typing leaves behind in the search.
+struct SearchOutcome {
+    std::string query, last_query;
+    std::vector<SearchHit> hits;
+    std::set<std::size_t> selected;
+    std::optional<std::size_t> anchor;
+    std::size_t hit_index = 0;
+    bool navigating = false;
+    std::optional<SearchHit> current;
+    std::string hit_line;
+};
+
+SearchOutcome outcome(const Typist& t) {
+    const App& a = t.app;
+    return {a.search_query, a.last_search_query, a.search_hits, a.selected_rows, a.anchor_row,
+            a.hit_index,    a.navigating_hits,   a.current_hit, t.hit_line()};
+}
+
+void expect_same_search(const SearchOutcome& a, const SearchOutcome& b, const std::string& what) {
+    EXPECT_EQ(a.query, b.query) << what;
+    EXPECT_EQ(a.last_query, b.last_query) << what;
+    EXPECT_EQ(a.hits, b.hits) << what;
+    EXPECT_EQ(a.selected, b.selected) << what;
+    EXPECT_EQ(a.anchor, b.anchor) << what;
+    EXPECT_EQ(a.hit_index, b.hit_index) << what;
+    EXPECT_EQ(a.navigating, b.navigating) << what;
+    EXPECT_EQ(a.current, b.current) << what;
+    EXPECT_EQ(a.hit_line, b.hit_line) << what;
+}
+
+// Keys typed faster than frames come reach the field one per frame; the hits wait until
+// no more typing is queued and are then worked out once, for the text reached, exactly
+// as if they had been worked out after every key.
+TEST(SearchTyping, ABurstOfKeysSearchesOnceWithTheResultOfEveryKey) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::string query;
+        int searches;  // in the burst
+        bool early;    // a step needed the hits while more keys waited
+    };
+    const std::vector<Case> cases = {
+        // Shortened below the last search's query, then lengthened past it again: the
+        // hits must not be refined from a query the typing only passed through.
+        {"backspaces then the same letters", "\b\bbc", "abc", 1, false},
+        {"backspaces then other letters", "\b\bbx", "abx", 1, false},
+        {"all deleted, another letter", "\b\b\bx", "x", 1, false},
+        {"shortened, then lengthened past the start", "\bcx", "abcx", 1, false},
+        {"letters then a backspace", " x\b", "abc ", 1, false},
+        {"emptied", "\b\b\b", "", 1, false},
+        // Enter steps through the hits of the text typed before it: they are worked out in
+        // its frame, and the steps then see them.
+        {"replaced then Enter", "\bC\n", "abC", 1, false},
+        {"Enter twice after backspaces", "\b\bbx\n\n", "abx", 1, true},
+    };
+    for (const Case& c : cases) {
+        SearchOutcome by_key;
+        {
+            Typist t;  // one toolkit context at a time
+            ASSERT_EQ(t.app.selected_rows, (std::set<std::size_t>{0})) << c.what;
+            t.type_key_by_key(c.keys);
+            EXPECT_GT(t.searches, 1) << c.what;
+            by_key = outcome(t);
+        }
+        Typist burst;
+        const int frames = burst.type_burst(c.keys);
+        EXPECT_EQ(burst.app.search_query, c.query) << c.what;
+        EXPECT_GE(frames, static_cast<int>(c.keys.size())) << c.what;  // one key per frame
+        EXPECT_EQ(burst.searches, c.searches) << c.what;
+        EXPECT_EQ(burst.searched_early, c.early) << c.what;
+        EXPECT_FALSE(burst.app.pending_search_query.has_value()) << c.what;
+        expect_same_search(outcome(burst), by_key, c.what);
+    }
+}
+
+// The selection and the search position go with the first changed key, not with the hits:
+// while they wait, Delete finds no selected row, as it would after a search per key.
+TEST(SearchTyping, AChangedQueryClearsTheSelectionBeforeItsHitsCome) {
+    Typist t;
+    ASSERT_TRUE(t.app.current_hit.has_value());
+    for (char c : std::string("\b\bbc")) t.send(c);
+    int frames = 0;
+    while (t.app.search_query == "abc" && frames++ < 10) t.frame();
+    ASSERT_EQ(t.app.search_query, "ab");
+    ASSERT_TRUE(platform::typing_queued());
+    EXPECT_EQ(t.app.pending_search_query, "ab");
+    EXPECT_EQ(t.app.last_search_query, "abc");  // the hits wait
+    EXPECT_TRUE(t.app.selected_rows.empty());
+    EXPECT_FALSE(t.app.anchor_row.has_value());
+    EXPECT_FALSE(t.app.current_hit.has_value());
+    EXPECT_FALSE(t.app.navigating_hits);
+    EXPECT_EQ(t.hit_line(), "3 件");  // the last count, until the hits come
+    EXPECT_TRUE(fake::state().boxes.empty());
+    t.type_burst("");
+    EXPECT_EQ(t.app.last_search_query, "abc");
+    EXPECT_EQ(t.searches, 1);
+}
+
+// A click on a step button between queued keys steps through the hits of the text typed
+// before it.
+TEST(SearchTyping, AStepClickedBetweenQueuedKeysSeesTheHitsOfTheTextBeforeIt) {
+    Typist t;
+    const trace::Drawn* next = trace::find(trace::kind::button, "次へ");
+    ASSERT_NE(next, nullptr);
+    for (char c : std::string("\b\bbx")) t.send(c);
+    t.d.mouse_move(centre(next));
+    t.d.mouse_button(0, true);
+    t.d.mouse_button(0, false);
+    // Frames for the field to take the focus back (each change of Shift takes one), then
+    // one more key.
+    for (int i = 0; i < 4; ++i) t.d.key(ImGuiKey_LeftShift, i % 2 == 0);
+    t.send('\b');
+    std::optional<SearchHit> visited;
+    for (int frames = 0; toolkit::input_events_queued() && frames < 100; ++frames) {
+        t.frame();
+        if (t.app.current_hit) visited = t.app.current_hit;
+    }
+    t.frame();
+    EXPECT_EQ(visited, (SearchHit{4, 0}));  // "abx" stands only in "zabx"
+    EXPECT_EQ(t.app.search_query, "ab");
+    EXPECT_EQ(t.app.last_search_query, "ab");
+    EXPECT_EQ(t.app.search_hits.size(), 4u);
+    EXPECT_TRUE(t.app.selected_rows.empty());
 }
 
 }  // namespace

@@ -42,8 +42,14 @@ bool should_take_focus(ImGuiID field, bool window_focused) {
     return window_focused && toolkit::active_id() != field && !ImGui::IsAnyMouseDown();
 }
 
-// The query field; true when Enter was pressed in it this frame.
-bool query_field(App& app, const Appearance& appearance, float font_size, float field_height) {
+// What the query field reports of this frame.
+struct QueryField {
+    bool focused = false;
+    bool enter = false;  // Enter was pressed in it
+};
+
+QueryField query_field(App& app, const Appearance& appearance, float font_size,
+                       float field_height) {
     const ImGuiID id = ImGui::GetID(query_field_id);
     const bool had_focus = toolkit::active_id() == id;
     // First or repeated, any modifiers; several in one frame count once.
@@ -78,7 +84,14 @@ bool query_field(App& app, const Appearance& appearance, float font_size, float 
     // Asked for in every frame: whatever took the focus gives it back by the next frame.
     if (should_take_focus(id, window_is_focused())) ImGui::SetKeyboardFocusHere(-1);
     const bool focused = had_focus || toolkit::active_id() == id;
-    return focused && enter_pressed;
+    return {focused, focused && enter_pressed};
+}
+
+// Whether the frame only types into the field while more keys wait for it: then the hits
+// can wait for the text the typing reaches. Enter, or a command of this frame, needs them
+// now; a click on a step button has taken the focus from the field by its release.
+bool typing_goes_on(const App& app, const QueryField& field) {
+    return field.focused && !field.enter && app.actions.empty() && platform::typing_queued();
 }
 
 // Places the next item so that its right edge stands at `right`.
@@ -130,14 +143,14 @@ void search_dialog_body(App& app, const Appearance& appearance, float font_size,
     ImGui::PushItemWidth(contents_width);
     label("検索するテキストを入力してください：", font_size, palette::text_primary);
     space(6.0f);
-    const bool enter = query_field(app, appearance, font_size, field_height);
-    refresh_search_hits(app);
+    const QueryField field = query_field(app, appearance, font_size, field_height);
+    refresh_search_hits(app, typing_goes_on(app, field));
     space(6.0f);
     label(search_hit_text(app), font_size, palette::text_secondary);
     space(8.0f);
     const bool has_hits = !app.search_hits.empty();
     search_button_row(app.show_search, app.actions, font_size, has_hits);
-    if (enter && !app.search_hits.empty())
+    if (field.enter && !app.search_hits.empty())
         app.actions.push_back(app.navigating_hits ? Action::FindNext : Action::FindFirst);
     ImGui::PopItemWidth();
     ImGui::EndGroup();
