@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/load.h"
 #include "main/frame_pacing.h"
 #include "platform/platform.h"
 #include "ui/app_update.h"
@@ -152,9 +153,11 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
             y = saved_window.y;
         }
     }
-    SDL_Window* window =
-        SDL_CreateWindow(options.title.c_str(), x, y, w, h,
-                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Hidden until its first laid-out picture is ready: a window shown earlier stays
+    // black for as long as the fonts, the toolkit and the first frames take.
+    SDL_Window* window = SDL_CreateWindow(
+        options.title.c_str(), x, y, w, h,
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window) {
         ImGui::DestroyContext(context);
         SDL_Quit();
@@ -182,12 +185,20 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL3_Init("#version 150");
     platform::start_window_platform();
+    // What shows in the moment between the window's appearing and its first picture.
+    constexpr auto fill = [](int shift) {
+        return static_cast<std::uint8_t>((palette::band_fill >> shift) & 0xFFu);
+    };
+    platform::set_window_fill(fill(IM_COL32_R_SHIFT), fill(IM_COL32_G_SHIFT),
+                              fill(IM_COL32_B_SHIFT));
     ImGui::GetPlatformIO().Platform_GetClipboardTextFn = toolkit_clipboard_text;
     ImGui::GetPlatformIO().Platform_SetClipboardTextFn = set_toolkit_clipboard_text;
 
     // Kept until the context goes: its atlas borrows the font bytes.
     Appearance appearance;
     setup_appearance(appearance, context);
+    // A load given at start-up would take the processor from the first picture.
+    LoadHold hold_loads;
     App app = create();
 
     bool running = true;
@@ -209,6 +220,7 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
             remember_window(window);
     };
     FramePacer pacer;
+    bool hidden = true;
     std::deque<SDL_Event> queued;
     std::vector<QueuedEvent> kinds;
     while (running) {
@@ -247,8 +259,16 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
         glClearColor(clear.x, clear.y, clear.z, clear.w);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        SDL_GL_SwapWindow(window);
         pacer.frame_drawn(start, got, app.repaint_after, current_frame_facts());
+        if (hidden && pacer.settled()) {
+            // The first laid-out picture. Showing returns once the window is on the
+            // screen, so the picture goes in at once (the hidden frames' swaps have
+            // readied the way there).
+            SDL_ShowWindow(window);
+            hidden = false;
+        }
+        SDL_GL_SwapWindow(window);
+        if (!hidden) hold_loads.release();
     }
 
     remember_window(window);
