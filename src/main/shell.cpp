@@ -261,9 +261,10 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         pacer.frame_drawn(start, got, app.repaint_after, current_frame_facts());
         if (hidden && pacer.settled()) {
-            // The first laid-out picture. Showing returns once the window is on the
-            // screen, so the picture goes in at once (the hidden frames' swaps have
-            // readied the way there).
+            // The first laid-out picture, finished before the window shows. Showing
+            // returns once the window is on the screen, so the picture goes in at once
+            // (the hidden frames' swaps have readied the way there).
+            glFinish();
             SDL_ShowWindow(window);
             hidden = false;
         }
