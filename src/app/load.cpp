@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -28,11 +30,44 @@ void tell_interrupted_saves(const std::filesystem::path& file) {
     platform::message_box("保存の中断", text, platform::BoxLevel::Info, platform::BoxButtons::Ok);
 }
 
+// How many holds there are. Never destroyed: a detached load thread may still wait on it.
+struct Holds {
+    std::mutex mutex;
+    std::condition_variable let_go;
+    int count = 0;
+};
+Holds& holds() {
+    static Holds* h = new Holds;
+    return *h;
+}
+
+void wait_while_held() {
+    Holds& h = holds();
+    std::unique_lock lock(h.mutex);
+    h.let_go.wait(lock, [&] { return h.count == 0; });
+}
+
 }  // namespace
+
+LoadHold::LoadHold() {
+    std::lock_guard lock(holds().mutex);
+    ++holds().count;
+}
+
+void LoadHold::release() {
+    if (!std::exchange(held_, false)) return;
+    Holds& h = holds();
+    {
+        std::lock_guard lock(h.mutex);
+        --h.count;
+    }
+    h.let_go.notify_all();
+}
 
 void start_load(App& app, std::filesystem::path path) {
     auto [tx, rx] = make_channel<LoadMessage>();
     std::thread([tx = std::move(tx), path = path, report = app.report_thread_failure]() mutable {
+        wait_while_held();
         // An unexpected failure ends only this thread; the window goes on.
         try {
             load_worker(std::move(tx), std::move(path));

@@ -13,4 +13,19 @@ void start_load(App& app, std::filesystem::path path);
 void poll_load(App& app);
 void show_held_load_failure(App& app);
 
+// While one exists, and until its release, the threads of loads started meanwhile wait
+// before they touch their file: at start-up they would take the processor from the
+// window's first picture.
+class LoadHold {
+  public:
+    LoadHold();
+    ~LoadHold() { release(); }
+    LoadHold(const LoadHold&) = delete;
+    LoadHold& operator=(const LoadHold&) = delete;
+    void release();
+
+  private:
+    bool held_ = true;
+};
+
 }  // namespace mireldon

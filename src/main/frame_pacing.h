@@ -103,6 +103,10 @@ class FramePacer {
                                     std::chrono::duration<double>(*repaint_after));
     }
 
+    // The last frame drew what the one before it drew (the toolkit has laid it out), or
+    // frames have changed for as long as they may keep the window busy.
+    bool settled() const { return changing_ == 0 || changing_ > max_changing_frames; }
+
     // How long to wait for input at `now` before drawing anyway; none: no limit.
     std::optional<Clock::duration> wait(Clock::time_point now) const {
         if (settle_ > 0 || busy_) return Clock::duration::zero();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/load.h"
 #include "main/frame_pacing.h"
 #include "platform/platform.h"
 #include "ui/app_update.h"
@@ -141,9 +142,11 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
             y = saved_window.y;
         }
     }
-    SDL_Window* window =
-        SDL_CreateWindow(options.title.c_str(), x, y, w, h,
-                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Hidden until its first laid-out picture is ready: a window shown earlier stays
+    // black for as long as the fonts, the toolkit and the first frames take.
+    SDL_Window* window = SDL_CreateWindow(
+        options.title.c_str(), x, y, w, h,
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window) {
         ImGui::DestroyContext(context);
         SDL_Quit();
@@ -172,10 +175,18 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     ImGui_ImplOpenGL3_Init("#version 150");
     platform::start_window_platform();
     connect_text_fields_to_clipboard();
+    // What shows in the moment between the window's appearing and its first picture.
+    constexpr auto fill = [](int shift) {
+        return static_cast<std::uint8_t>((palette::band_fill >> shift) & 0xFFu);
+    };
+    platform::set_window_fill(fill(IM_COL32_R_SHIFT), fill(IM_COL32_G_SHIFT),
+                              fill(IM_COL32_B_SHIFT));
 
     // Kept until the context goes: its atlas borrows the font bytes.
     Appearance appearance;
     setup_appearance(appearance, context);
+    // A load given at start-up would take the processor from the first picture.
+    LoadHold hold_loads;
     App app = create();
 
     bool running = true;
@@ -197,6 +208,7 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
             remember_window(window);
     };
     FramePacer pacer;
+    bool hidden = true;
     std::deque<SDL_Event> queued;
     std::vector<QueuedEvent> kinds;
     while (running) {
@@ -235,8 +247,17 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
         glClearColor(clear.x, clear.y, clear.z, clear.w);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        SDL_GL_SwapWindow(window);
         pacer.frame_drawn(start, got, app.repaint_after, current_frame_facts());
+        if (hidden && pacer.settled()) {
+            // The first laid-out picture, finished before the window shows. Showing
+            // returns once the window is on the screen, so the picture goes in at once
+            // (the hidden frames' swaps have readied the way there).
+            glFinish();
+            SDL_ShowWindow(window);
+            hidden = false;
+        }
+        SDL_GL_SwapWindow(window);
+        if (!hidden) hold_loads.release();
     }
 
     remember_window(window);

@@ -2,6 +2,7 @@
 // not give: message boxes, file dialogs, the clipboard, the browser and the font files.
 // The program links the Linux implementation; the tests link a fake that records calls.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -64,6 +65,9 @@ bool serve_box_request();
 // The window shell's side, on the interface thread. Once the window exists: connects
 // the dialog toolkit and makes X errors harmless (they are logged, never fatal).
 void start_window_platform();
+// The colour the window system fills the window with where the program has not drawn
+// yet (as when the window first shows or grows), instead of leaving it black.
+void set_window_fill(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 // Sleeps until the window has input or `timeout_ms` have passed (-1: no limit),
 // answering other programs' clipboard requests meanwhile. May return early.
 void wait_for_events(int timeout_ms);

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -373,6 +375,33 @@ void start_window_platform() {
     // catches; a trap that is never closed catches every such error.
     if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
         gdk_x11_display_error_trap_push(display);
+}
+
+void set_window_fill(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    Display* display = sdl_display();
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!display || !SDL_GetWindowWMInfo(window, &info)) return;
+    const ::Window xwindow = info.info.x11.window;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, xwindow, &attributes) || !attributes.visual ||
+        (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor))
+        return;
+    const Visual& visual = *attributes.visual;
+    // Each channel scaled into its mask; bits of the depth outside the three are alpha.
+    auto channel = [](std::uint8_t value, unsigned long mask) {
+        if (mask == 0) return 0ul;
+        const int shift = std::countr_zero(mask);
+        const unsigned long top = mask >> shift;
+        return (value * top + 127) / 255 << shift;
+    };
+    const unsigned long colours = visual.red_mask | visual.green_mask | visual.blue_mask;
+    const unsigned long depth_bits = (1ul << std::clamp(attributes.depth, 0, 32)) - 1;
+    const unsigned long pixel = channel(red, visual.red_mask) | channel(green, visual.green_mask) |
+                                channel(blue, visual.blue_mask) | (depth_bits & ~colours);
+    XSetWindowBackground(display, xwindow, pixel);
+    XFlush(display);
 }
 
 void serve_pending_events() {

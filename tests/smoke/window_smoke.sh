@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real binary in a real window under a virtual X server: the window shows with
-# its exact title and client size, and the program ends with status 0 when closed.
+# The real binary in a real window under a virtual X server: the first picture taken
+# of the window once it is on the screen is not black, the window shows with its exact
+# title and client size, and the program ends with status 0 when closed.
 set -u
 bin="$1"
 source "$(dirname "$0")/window_lib.sh"
@@ -13,6 +14,13 @@ run() {
   "$bin" &
   pid=$!
   wait_for_window || { kill -9 $pid; return 1; }
+  # At once: a window that is shown before it is drawn is black here.
+  import -window "$win" "$home/first.png" || { echo "FAIL: no picture of the window"; kill -9 $pid; return 1; }
+  colours=$(convert "$home/first.png" -format %c histogram:info:-)
+  grep -q '#F2F2F7' <<<"$colours" || {
+    echo "FAIL: the first picture has no band colour; its colours:"
+    sort -rn <<<"$colours" | head -n5
+    kill -9 $pid; return 1; }
   sleep 0.5
   name=$(xdotool getwindowname "$win")
   [ "$name" = "$title" ] || { echo "FAIL: title is '$name'"; kill -9 $pid; return 1; }
@@ -28,7 +36,7 @@ run() {
   wait $pid
   status=$?
   [ $status -eq 0 ] || { echo "FAIL: exit status $status"; return 1; }
-  echo "window '$name' $geometry, closed with status 0"
+  echo "window '$name' $geometry, drawn when it first showed, closed with status 0"
 }
 if [ "${2:-}" = "--inside" ]; then
   run

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "app/app.h"
@@ -144,6 +145,33 @@ TEST(Loading, InstallsTheTableAndCountsDataRows) {
     EXPECT_TRUE(app.show_search);
     // An edit of the previous table never reaches this one.
     EXPECT_FALSE(app.inline_edit.has_value());
+}
+
+// The window holds the loads of its start-up until its first picture is on the screen:
+// a held load shows the loading view but reads nothing, and goes on once let go, by
+// its release or by its end (a window closed before its first picture).
+TEST(Loading, AHeldLoadStartsWhenTheHoldEnds) {
+    TempDir dir;
+    auto path = dir.write("items.csv", "品番\nA\n");
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released);
+        test::FrameDriver driver;
+        auto hold = std::make_optional<LoadHold>();
+        App app = create_app({"mireldon", path.string()}, std::nullopt);
+        for (int i = 0; i < 20; ++i) {
+            driver.frame(app);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(app.loading.has_value());
+        EXPECT_EQ(app.loading->progress, 0.0f) << "the worker sent a message while held";
+        EXPECT_NE(trace::find(trace::kind::label, "読み込み中…"), nullptr);
+        if (released)
+            hold->release();
+        else
+            hold.reset();
+        finish_load(driver, app);
+        EXPECT_EQ(app.header, (Header{"品番"}));
+    }
 }
 
 TEST(Loading, AFailedLoadLeavesTheShownTableAsItWas) {
