@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include FT_FREETYPE_H
 
 #include "platform/platform.h"
@@ -16,10 +15,15 @@ namespace mireldon {
 namespace {
 
 std::optional<std::vector<char>> read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    // In one sized read: the CJK face is about 19 MB, and a character at a time cost a
+    // good part of the time before the window's first picture.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    std::vector<char> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return std::nullopt;
     return bytes;
 }
 
