@@ -55,9 +55,13 @@ float status_line_right(const App& app, const StatusRow& row, float small) {
     return x - count_lead;
 }
 
+// Between the parts of the left text; no part but the file's name holds it.
+constexpr std::string_view part_separator = "  ·  ";
+
 // The left text within `allowance`: the file's name (the bytes of `name`) gives way first,
-// shortened in its middle; the encoding and the counts after it stay whole while they
-// fit, and only then is the rest cut at its end.
+// shortened in its middle. Where even "…" for it is too wide, whole parts give way from
+// the left, so that the counts at the end stay whole while they fit; only a last part
+// that is too wide alone is cut at its end.
 std::string fitted_status_text(std::string_view text, TextRange name, float allowance,
                                const MeasureText& measure) {
     if (measure(text) <= allowance) return std::string(text);
@@ -69,12 +73,20 @@ std::string fitted_status_text(std::string_view text, TextRange name, float allo
         out += tail;
         return out;
     };
-    if (measure(around(ellipsis)) > allowance)
-        return fit_with_ellipsis(around(ellipsis), allowance, measure);
-    const std::string shown =
-        shorten_in_middle(text.substr(name.begin, name.end - name.begin), allowance,
-                          [&](std::string_view middle) { return measure(around(middle)); });
-    return around(shown);
+    if (measure(around(ellipsis)) <= allowance) {
+        const std::string shown =
+            shorten_in_middle(text.substr(name.begin, name.end - name.begin), allowance,
+                              [&](std::string_view middle) { return measure(around(middle)); });
+        return around(shown);
+    }
+    std::string_view rest = tail;
+    auto marked = [&] { return std::string(ellipsis) + std::string(rest); };
+    while (measure(marked()) > allowance) {
+        const std::size_t next = rest.find(part_separator, part_separator.size());
+        if (next == std::string_view::npos) return fit_with_ellipsis(marked(), allowance, measure);
+        rest = rest.substr(next);
+    }
+    return marked();
 }
 
 void status_line(const App& app, const StatusRow& row, float small) {

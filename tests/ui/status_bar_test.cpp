@@ -111,24 +111,24 @@ TEST(StatusBar, SizesAndPlaces) {
 // full on hover; the right part keeps its place and its every character. The file's name
 // gives way first, in its middle; the rest is cut at its end only when even it is too long.
 TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
-    enum class Gives { Name, Rest };
+    enum class Gives { Name, Parts };
     struct Case {
         ImVec2 window;
         float size;
         std::string file;
         std::optional<std::size_t> filter;
         Gives gives;
-        std::string whole;  // where the rest is cut: the part of it that still shows whole
+        std::string whole;  // where parts give way: the count that still shows whole
     };
     const std::string long_name =
         "2024年春夏コレクション_楽天市場_全商品一覧_在庫同期用_最終版_修正済み.csv";
     const std::vector<Case> cases = {
         {{1280, 760}, 24, long_name, std::nullopt, Gives::Name, ""},
         {{960, 480}, 12, long_name, std::nullopt, Gives::Name, ""},
-        // Even without the name the rest is too long here: its end goes.
-        {{960, 480}, 24, long_name, std::nullopt, Gives::Rest, "エンコード：UTF-8  ·  総行数：2"},
-        {{1280, 760}, 24, "items.csv", 1, Gives::Rest, "総行数：2（ヘッダー含む）  ·  "},
-        {{960, 480}, 24, long_name, 1, Gives::Rest, "エンコード：UTF-8  ·  総行数：2"},
+        // Even without the name the rest is too long here: parts go from the left.
+        {{960, 480}, 24, long_name, std::nullopt, Gives::Parts, "  ·  総行数：2（ヘッダー含む）"},
+        {{1280, 760}, 24, "items.csv", 1, Gives::Parts, "  ·  フィルター後の表示件数：1 行"},
+        {{960, 480}, 24, long_name, 1, Gives::Parts, "  ·  フィルター後の表示件数：1 行"},
     };
     for (const Case& c : cases) {
         const std::string where = std::to_string(static_cast<int>(c.window.x)) + " at " +
@@ -173,19 +173,21 @@ TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
                                  .size()),
             draw_test::inked_characters(maker_site_host()))
             << where;
-        EXPECT_GT(left_ink.max.x, right.min.x - 2 * c.size) << where;  // the room is used
 
         // The shortened text: the name's first and last characters around "…", the rest
-        // whole; or, where the rest is too long too, no name and the rest cut at its end.
+        // whole; or, where the rest is too long too, "…" and the last whole parts.
         const trace::Drawn* shown = nullptr;
         for (const trace::Drawn& t : trace::frame)
-            if (t.kind == trace::kind::label && t.text.starts_with("ファイル：")) shown = &t;
+            if (t.kind == trace::kind::label && t.min.y > band->min.y &&
+                (t.text.starts_with("ファイル：") || t.text.starts_with("…")))
+                shown = &t;
         ASSERT_NE(shown, nullptr) << where;
         const std::string head = "ファイル：";
         const std::string rest = full.substr(head.size() + c.file.size());
-        ASSERT_TRUE(shown->text.starts_with(head)) << where;
-        const std::string after_head = shown->text.substr(head.size());
         if (c.gives == Gives::Name) {
+            EXPECT_GT(left_ink.max.x, right.min.x - 2 * c.size) << where;  // the room is used
+            ASSERT_TRUE(shown->text.starts_with(head)) << where;
+            const std::string after_head = shown->text.substr(head.size());
             ASSERT_TRUE(after_head.ends_with(rest)) << where << ": " << shown->text;
             const std::string name = after_head.substr(0, after_head.size() - rest.size());
             const std::size_t mark = name.find("…");
@@ -198,10 +200,10 @@ TEST(StatusBar, TheLeftTextGivesWayToTheRightPart) {
             EXPECT_GE(kept_last, 1) << where;
             EXPECT_TRUE(kept_first == kept_last || kept_first == kept_last + 1) << where;
         } else {
-            ASSERT_TRUE(after_head.starts_with("…")) << where;
-            ASSERT_TRUE(after_head.ends_with("…")) << where;
-            EXPECT_TRUE(rest.starts_with(after_head.substr(3, after_head.size() - 6))) << where;
-            EXPECT_NE(after_head.find(c.whole), std::string::npos) << where;
+            ASSERT_TRUE(shown->text.starts_with("…  ·  ")) << where << ": " << shown->text;
+            const std::string parts = shown->text.substr(3);
+            EXPECT_TRUE(rest.ends_with(parts)) << where << ": " << shown->text;
+            EXPECT_TRUE(parts.ends_with(c.whole)) << where << ": " << shown->text;
         }
 
         // The whole text on hover.
