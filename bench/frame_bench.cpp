@@ -298,17 +298,22 @@ TypingFigures type_keys(test::FrameDriver& driver, App& app, const std::vector<K
     return f;
 }
 
-// A query of 20 characters deleted key by key and one of 11 typed, a key every 40 ms.
-void typing_burst(test::FrameDriver& driver, App& app, const LoadedDocument& doc, std::size_t n,
-                  int runs) {
-    const std::string start_query = "https://www.example.";
-    const std::string final_query = "/item/00001";  // items 100 to 199, in their page URLs
+// The document cut to its first `n` rows.
+LoadedDocument first_rows(const LoadedDocument& doc, std::size_t n) {
     LoadedDocument part;
     part.path = doc.path;
     part.header = doc.header;
     part.rows.assign(doc.rows.begin(), doc.rows.begin() + static_cast<std::ptrdiff_t>(n));
     part.encoding = doc.encoding;
-    apply_loaded_document(app, std::move(part));
+    return part;
+}
+
+// A query of 20 characters deleted key by key and one of 11 typed, a key every 40 ms.
+void typing_burst(test::FrameDriver& driver, App& app, const LoadedDocument& doc, std::size_t n,
+                  int runs) {
+    const std::string start_query = "https://www.example.";
+    const std::string final_query = "/item/00001";  // items 100 to 199, in their page URLs
+    apply_loaded_document(app, first_rows(doc, n));
     std::vector<Keystroke> burst(start_query.size(), Keystroke{ImGuiKey_Backspace, ""});
     for (const Keystroke& k : typed_keys(final_query)) burst.push_back(k);
     double load[1] = {-1};
@@ -434,12 +439,7 @@ int main(int argc, char** argv) {
     std::optional<FrameFigures> smallest[2];
     FrameFigures largest[2];
     for (std::uint64_t n : sizes) {
-        LoadedDocument part;
-        part.path = doc.path;
-        part.header = doc.header;
-        part.rows.assign(doc.rows.begin(), doc.rows.begin() + static_cast<std::ptrdiff_t>(n));
-        part.encoding = doc.encoding;
-        apply_loaded_document(app, std::move(part));
+        apply_loaded_document(app, first_rows(doc, n));
         for (int on = 0; on < 2; ++on) {
             app.blank_filter = on ? std::optional<std::size_t>(filter_col) : std::nullopt;
             note_table_change(app);

@@ -12,6 +12,7 @@
 #include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/trace.h"
 
@@ -39,19 +40,7 @@ inline Cells numbered_rows(std::size_t n) {
 // files land there and go with it.
 struct TempFolder {
     test::TempDir dir;
-    std::optional<std::string> old;
-    TempFolder() {
-        if (const char* t = ::getenv("TMPDIR")) old = t;
-        ::setenv("TMPDIR", dir.path().c_str(), 1);
-    }
-    ~TempFolder() {
-        if (old)
-            ::setenv("TMPDIR", old->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    test::ScopedEnv tmpdir{"TMPDIR", dir.path().string()};
 };
 
 inline std::vector<trace::Drawn> drawn(std::string_view kind) {

@@ -23,6 +23,7 @@
 #include "support/child_process.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/trace.h"
 
@@ -276,22 +277,15 @@ ssize_t half_then_killed(int fd, const void* data, std::size_t size) {
 // test's folder for as long as it lives.
 class CacheFolderAt {
   public:
-    explicit CacheFolderAt(const std::filesystem::path& dir) {
-        if (const char* old = ::getenv("XDG_CACHE_HOME")) old_ = old;
-        std::filesystem::create_directories(dir);
-        ::setenv("XDG_CACHE_HOME", dir.c_str(), 1);
-    }
-    ~CacheFolderAt() {
-        if (old_)
-            ::setenv("XDG_CACHE_HOME", old_->c_str(), 1);
-        else
-            ::unsetenv("XDG_CACHE_HOME");
-    }
-    CacheFolderAt(const CacheFolderAt&) = delete;
-    CacheFolderAt& operator=(const CacheFolderAt&) = delete;
+    explicit CacheFolderAt(const std::filesystem::path& dir)
+        : cache_("XDG_CACHE_HOME", made(dir)) {}
 
   private:
-    std::optional<std::string> old_;
+    static std::string made(const std::filesystem::path& dir) {
+        std::filesystem::create_directories(dir);
+        return dir.string();
+    }
+    test::ScopedEnv cache_;
 };
 
 // A save of `file` that is killed half way through `bytes`, to be run in a child.
