@@ -215,4 +215,34 @@ print(len(df))
     return run_python_timed(python, python_script, {path.string(), python_codec(encoding)});
 }
 
+std::optional<PythonRef> python_for_reference() {
+    PythonRef python = find_python();
+    if (python.version.empty()) {
+        std::printf("python: not found, reference timings skipped\n");
+        return std::nullopt;
+    }
+    std::printf("python: %s %s, pandas %s\n", python.interpreter.c_str(), python.version.c_str(),
+                python.has_pandas ? "yes" : "not installed");
+    return python;
+}
+
+bool parse_bench_args(int argc, char** argv, BenchArgs& args, const OtherOption& other) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (word == "--rows" && has_value) {
+            args.rows = std::strtoull(argv[++i], nullptr, 10);
+            if (args.rows < 1) return false;
+        } else if (word == "--runs" && has_value) {
+            args.runs = std::atoi(argv[++i]);
+            if (args.runs < 1) return false;
+        } else if (word == "--no-python" && args.python_option) {
+            args.with_python = false;
+        } else if (!other || !other(word, i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace mireldon

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,25 @@ struct PythonRef {
     bool has_pandas = false;
 };
 PythonRef find_python();
+
+// find_python, with a line saying which interpreter gives the reference timings (or that
+// none was found); nullopt when none runs.
+std::optional<PythonRef> python_for_reference();
+
+// The options the benchmarks share. --rows N and --runs N (each at least 1), and
+// --no-python where the program takes it (`python_option`).
+struct BenchArgs {
+    std::uint64_t rows = 100000;
+    int runs = 5;
+    bool python_option = true;
+    bool with_python = true;
+};
+// A program's own option: `i` indexes the word and may be moved on past a value; false
+// when the word is not one of its options or its value is wrong.
+using OtherOption = std::function<bool(std::string_view word, int& i)>;
+// Reads the command line into `args`; false (the caller prints its usage) when a word is
+// unknown or a value is missing or wrong.
+bool parse_bench_args(int argc, char** argv, BenchArgs& args, const OtherOption& other = {});
 
 // Runs `script` with the interpreter and the given arguments. The script prints
 // the seconds it measured itself on its first line, and may print a count on

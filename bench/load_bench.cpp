@@ -285,39 +285,20 @@ int main(int argc, char** argv) {
         return child_load(argv[2], static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
 
     bool million = false;
-    bool with_python = true;
-    int runs = 5;
-    std::uint64_t rows = 100000;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--million") {
-            million = true;
-        } else if (arg == "--no-python") {
-            with_python = false;
-        } else if (arg == "--rows" && i + 1 < argc) {
-            rows = std::strtoull(argv[++i], nullptr, 10);
-            if (rows < 1) return usage();
-        } else if (arg == "--runs" && i + 1 < argc) {
-            runs = std::atoi(argv[++i]);
-            if (runs < 1) return usage();
-        } else {
-            return usage();
-        }
-    }
+    BenchArgs args;
+    const bool parsed = parse_bench_args(argc, argv, args, [&](std::string_view word, int&) {
+        if (word != "--million") return false;
+        million = true;
+        return true;
+    });
+    if (!parsed) return usage();
+    const int runs = args.runs;
+    const std::uint64_t rows = args.rows;
 
     std::printf("load_bench: MB = 10^6 bytes; memory figures are multiples of the file size\n");
-    PythonRef python;
-    if (with_python) {
-        python = find_python();
-        if (python.version.empty()) {
-            std::printf("python: not found, reference timings skipped\n");
-            with_python = false;
-        } else {
-            std::printf("python: %s %s, pandas %s\n", python.interpreter.c_str(),
-                        python.version.c_str(), python.has_pandas ? "yes" : "not installed");
-        }
-    }
-    const PythonRef* py = with_python ? &python : nullptr;
+    std::optional<PythonRef> python;
+    if (args.with_python) python = python_for_reference();
+    const PythonRef* py = python ? &*python : nullptr;
     bench_ragged(runs);
     bench_file(rows, FileEncoding::Utf8, runs, py);
     bench_file(rows, FileEncoding::ShiftJis, runs, py);

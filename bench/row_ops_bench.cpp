@@ -128,20 +128,12 @@ int usage() {
 
 int main(int argc, char** argv) {
     using namespace mireldon;
-    std::uint64_t rows = 1000000;
-    int runs = 5;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--rows" && i + 1 < argc) {
-            rows = std::strtoull(argv[++i], nullptr, 10);
-            if (rows < 1) return usage();
-        } else if (arg == "--runs" && i + 1 < argc) {
-            runs = std::atoi(argv[++i]);
-            if (runs < 1) return usage();
-        } else {
-            return usage();
-        }
-    }
+    BenchArgs args;
+    args.rows = 1000000;
+    args.python_option = false;
+    if (!parse_bench_args(argc, argv, args)) return usage();
+    const std::uint64_t rows = args.rows;
+    const int runs = args.runs;
     std::filesystem::path path = cached_product_list(rows, FileEncoding::Utf8);
     auto start = std::chrono::steady_clock::now();
     std::optional<LoadedDocument> loaded = load_or_report(path);

@@ -307,50 +307,34 @@ int main(int argc, char** argv) {
     using namespace mireldon;
     if (argc == 4 && argv[1] == child_flag) return child_save(argv[2], argv[3]);
 
-    bool with_python = true;
-    int runs = 5;
-    std::uint64_t rows = 100000;
     std::optional<std::filesystem::path> file;
     std::optional<FileEncoding> file_encoding;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--no-python") {
-            with_python = false;
-        } else if (arg == "--file" && i + 1 < argc) {
+    BenchArgs args;
+    const bool parsed = parse_bench_args(argc, argv, args, [&](std::string_view word, int& i) {
+        if (i + 1 >= argc) return false;
+        if (word == "--file") {
             file = argv[++i];
-        } else if (arg == "--encoding" && i + 1 < argc) {
-            std::string_view e = argv[++i];
-            if (e != "cp932" && e != "utf8") return usage();
-            file_encoding = e == "cp932" ? FileEncoding::ShiftJis : FileEncoding::Utf8;
-        } else if (arg == "--rows" && i + 1 < argc) {
-            rows = std::strtoull(argv[++i], nullptr, 10);
-            if (rows < 1) return usage();
-        } else if (arg == "--runs" && i + 1 < argc) {
-            runs = std::atoi(argv[++i]);
-            if (runs < 1) return usage();
-        } else {
-            return usage();
+            return true;
         }
-    }
+        if (word != "--encoding") return false;
+        const std::string_view e = argv[++i];
+        if (e != "cp932" && e != "utf8") return false;
+        file_encoding = e == "cp932" ? FileEncoding::ShiftJis : FileEncoding::Utf8;
+        return true;
+    });
+    if (!parsed) return usage();
+    const int runs = args.runs;
+    const std::uint64_t rows = args.rows;
 
     std::printf(
         "save_bench: MB = 10^6 bytes; MB/s of the bytes written; extra memory is VmHWM\n"
         "during the save minus VmRSS before it\n");
-    PythonRef python;
-    if (with_python) {
-        python = find_python();
-        if (python.version.empty()) {
-            std::printf("python: not found, reference timings skipped\n");
-            with_python = false;
-        } else {
-            std::printf("python: %s %s, pandas %s\n", python.interpreter.c_str(),
-                        python.version.c_str(), python.has_pandas ? "yes" : "not installed");
-        }
-    }
+    std::optional<PythonRef> python;
+    if (args.with_python) python = python_for_reference();
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                 ("mireldon-save-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    const PythonRef* py = with_python ? &python : nullptr;
+    const PythonRef* py = python ? &*python : nullptr;
     if (file.has_value() != file_encoding.has_value()) return usage();
     if (file) {
         bench_file(*file, std::nullopt, *file_encoding, runs, py, dir);
