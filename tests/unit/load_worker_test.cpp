@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,11 +13,13 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace mireldon {
@@ -280,31 +281,13 @@ TEST(LoadWorker, UnreadableFileUsesTheSystemsWording) {
         return;
     }
     // Root reads every file: load as an ordinary user in a child process.
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    std::optional<std::string> got = test::as_other_user([&] {
         auto [tx, rx] = make_channel<LoadMessage>();
         load_worker(std::move(tx), p);
-        std::string text = summary(drain(rx));
-        ssize_t n = ::write(fds[1], text.data(), text.size());
-        ::_exit(n == static_cast<ssize_t>(text.size()) ? 0 : 4);
-    }
-    ::close(fds[1]);
-    std::string got;
-    char buf[256];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        got.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become an ordinary user here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(got, expected);
+        return summary(drain(rx));
+    });
+    if (!got) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(*got, expected);
 }
 
 TEST(LoadWorker, RandomBinaryBytesEndInADocumentOrAnError) {
