@@ -1,11 +1,15 @@
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder, removed with everything in it; the
+// same as the system's temporary folder while it lives; and a file's bytes.
 #pragma once
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+
+#include "support/scoped_env.h"
 
 namespace mireldon::test {
 
@@ -34,5 +38,20 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+// Points the system's temporary folder at a fresh folder while it lives, so that files the
+// code under test puts there go with it.
+struct TempFolder {
+    TempDir dir;
+    ScopedEnv tmpdir{"TMPDIR", dir.path().string()};
+};
+
+// The whole file's bytes; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 }  // namespace mireldon::test

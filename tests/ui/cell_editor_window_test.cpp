@@ -388,7 +388,7 @@ TEST(CellEditorWindow, TypingATagBringsTheHtmlHintAndThePreview) {
 
     // The preview opens the page and leaves the edit open.
     const trace::Drawn* preview = trace::find(trace::kind::button, "プレビュー");
-    const grid_test::TempFolder temp;
+    const test::TempFolder temp;
     w.driver.click(w.app, grid_test::centre(*preview));
     ASSERT_EQ(fake::state().opened_urls.size(), 1u);
     EXPECT_TRUE(fake::state().opened_urls[0].starts_with("file:///"));

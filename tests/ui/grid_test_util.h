@@ -12,7 +12,6 @@
 #include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
-#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/trace.h"
 
@@ -35,13 +34,6 @@ inline Cells numbered_rows(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) cells.push_back({joined("r", std::to_string(i))});
     return cells;
 }
-
-// Points the system's temporary folder at a fresh folder while it lives, so that preview
-// files land there and go with it.
-struct TempFolder {
-    test::TempDir dir;
-    test::ScopedEnv tmpdir{"TMPDIR", dir.path().string()};
-};
 
 inline std::vector<trace::Drawn> drawn(std::string_view kind) {
     std::vector<trace::Drawn> out;

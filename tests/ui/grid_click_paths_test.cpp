@@ -1,9 +1,10 @@
 // Starting a cell edit: which editor a cell's text opens in, and the write-back of an
 // open in-grid edit.
+#include "ui/grid_click_paths.h"
+
 #include <gtest/gtest.h>
 
 #include "grid_test_util.h"
-#include "ui/grid_click_paths.h"
 
 namespace mireldon {
 namespace {

@@ -1,4 +1,7 @@
-// The save flow through the dispatcher: boxes, dialogs, messages and the files written.
+// The save flow through the dispatcher: boxes, dialogs and where they start, messages and
+// the files written.
+#include "app/save.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +12,6 @@
 #include "app/app.h"
 #include "app/document.h"
 #include "app/handle_action.h"
-#include "app/save.h"
 #include "csv_io/load_worker.h"
 #include "support/app_builder.h"
 #include "support/fake_platform.h"
@@ -19,14 +21,9 @@
 namespace mireldon {
 namespace {
 
-using test::TempDir;
+using test::read_file;
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::TempDir;
 
 // Saving as asks for the next frame at once, and writes at its start.
 void save_as(App& app) {
@@ -244,6 +241,39 @@ TEST(SaveFlow, SaveAsWritesOnlyAfterAFrameWithoutTheDialog) {
     driver.frame(app);
     EXPECT_EQ(read_file(target), "\"a\"\n\"1\"\n");
     EXPECT_EQ(app.toast_text, "「new.csv」に名前を付けて保存しました（エンコード：UTF-8）");
+}
+
+// The save-as dialog opens where the open file lies, with its name suggested.
+TEST(SaveDialog, StartsInTheOpenFilesFolderWithItsName) {
+    struct Case {
+        std::optional<std::filesystem::path> current;
+        std::filesystem::path folder;  // empty: the system's choice
+        const char* name;
+    };
+    const auto here = std::filesystem::current_path();
+    for (const Case& c :
+         {Case{"/data/shop/items.csv", "/data/shop", "items.csv"},
+          Case{"items.csv", here, "items.csv"}, Case{"sub/items.csv", here / "sub", "items.csv"},
+          Case{std::nullopt, {}, "export.csv"}}) {
+        SCOPED_TRACE(c.current ? c.current->string() : "no file");
+        fake::reset();
+        App app = test::app_with_table({"a"}, {}, test::TableFile{c.current.value_or("")});
+        app.current_path = c.current;
+        handle_action(app, Action::SaveAs);
+        ASSERT_EQ(fake::state().dialogs.size(), 1u);
+        EXPECT_TRUE(fake::state().dialogs[0].save);
+        EXPECT_EQ(fake::state().dialogs[0].dialog.start_folder, c.folder);
+        EXPECT_EQ(fake::state().dialogs[0].dialog.suggested_name, c.name);
+    }
+}
+
+// The open dialog keeps the system's own start folder.
+TEST(SaveDialog, OpenDialogHasNoStartFolder) {
+    App app;
+    app.current_path = "/data/shop/items.csv";
+    handle_action(app, Action::Open);
+    ASSERT_EQ(fake::state().dialogs.size(), 1u);
+    EXPECT_TRUE(fake::state().dialogs[0].dialog.start_folder.empty());
 }
 
 }  // namespace

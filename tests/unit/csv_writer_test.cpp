@@ -1,3 +1,5 @@
+#include "csv_io/csv_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "csv_io/csv_reader.h"
-#include "csv_io/csv_writer.h"
 #include "csv_io/encode_dropping.h"
 #include "csv_io/protect_cell.h"
 #include "csv_io/shift_jis.h"

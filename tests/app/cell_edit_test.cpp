@@ -1,20 +1,23 @@
 // Writing a cell edit back; the commit, cancel and preview actions of the two editors; the
 // pending edits closed by commands that move the cells they name.
+#include "app/cell_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "app/cell_edit.h"
 #include "app/handle_action.h"
 #include "detect/html_page.h"
-#include "grid_test_util.h"
+#include "support/app_builder.h"
+#include "support/fake_platform.h"
+#include "support/temp_dir.h"
 
 namespace mireldon {
 namespace {
 
-App table(const grid_test::Cells& cells, std::vector<std::size_t> order) {
+App table(const test::Cells& cells, std::vector<std::size_t> order) {
     App app = test::app_with_table({"A", "B", "C", "D"}, cells);
     app.column_order = std::move(order);
     note_table_change(app);
@@ -28,12 +31,12 @@ std::vector<std::vector<std::string>> cells_of(const App& app) {
 }
 
 TEST(CommitCellEdit, WritesAChangedTextAndRecordsOneSnapshot) {
-    const grid_test::Cells start = {{"a0", "b0", "c0", "d0"}, {"a1", "b1"}};
+    const test::Cells start = {{"a0", "b0", "c0", "d0"}, {"a1", "b1"}};
     struct Case {
         const char* what;
         std::vector<std::size_t> order;
         CellEdit edit;
-        grid_test::Cells after;
+        test::Cells after;
         std::size_t snapshots;  // after the one of the loaded table
     };
     const std::vector<Case> cases = {
@@ -210,7 +213,7 @@ TEST(PreviewEdit, PlainTextGetsTheBoxAndBlankTextNothing) {
 }
 
 TEST(PreviewEdit, HtmlGoesToAPageAndAWebAddressToTheBrowser) {
-    const grid_test::TempFolder temp;
+    const test::TempFolder temp;
     struct Case {
         const char* what;
         std::string text;
@@ -283,7 +286,7 @@ TEST(PendingEdits, WrittenBackWhenTheVisibleColumnsChange) {
         // Edits left open still name the cells they were opened on.
         handle_action(app, Action::CommitEditorEdit);
         handle_action(app, Action::CommitInlineEdit);
-        EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a0", "x", "c0", "new\ntext"}})) << c.what;
+        EXPECT_EQ(cells_of(app), (test::Cells{{"a0", "x", "c0", "new\ntext"}})) << c.what;
     }
 }
 
@@ -297,17 +300,17 @@ TEST(PendingEdits, AnUndoStepTakesBackTheOpenEditFirst) {
     app.editor_edit = CellEdit{"x\ny", "a2", 1, 0, false};
     handle_action(app, Action::Undo);
     EXPECT_FALSE(app.editor_edit.has_value());
-    EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a1"}, {"a2"}}));
+    EXPECT_EQ(cells_of(app), (test::Cells{{"a1"}, {"a2"}}));
     handle_action(app, Action::Redo);
-    EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a1"}, {"x\ny"}}));
+    EXPECT_EQ(cells_of(app), (test::Cells{{"a1"}, {"x\ny"}}));
     handle_action(app, Action::Undo);
     handle_action(app, Action::Undo);
-    EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a0"}, {"a1"}, {"a2"}}));
+    EXPECT_EQ(cells_of(app), (test::Cells{{"a0"}, {"a1"}, {"a2"}}));
     // An edit that changed nothing is closed and the step goes back as usual.
     app.inline_edit = CellEdit{"a0", "a0", 0, 0, false};
     handle_action(app, Action::Redo);
     EXPECT_FALSE(app.inline_edit.has_value());
-    EXPECT_EQ(cells_of(app), (grid_test::Cells{{"a1"}, {"a2"}}));
+    EXPECT_EQ(cells_of(app), (test::Cells{{"a1"}, {"a2"}}));
 }
 
 }  // namespace

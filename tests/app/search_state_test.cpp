@@ -1,12 +1,14 @@
 // The search window's state: hits recomputed only when the query changes, the reset
 // that goes with it, and the hit-count text.
+#include "app/search_state.h"
+
 #include <gtest/gtest.h>
 
 #include "app/cell_edit.h"
 #include "app/handle_action.h"
-#include "app/search_state.h"
 #include "base/invariant.h"
-#include "grid_test_util.h"
+#include "support/app_builder.h"
+#include "support/fake_platform.h"
 
 namespace mireldon {
 namespace {

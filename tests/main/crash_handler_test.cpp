@@ -18,12 +18,7 @@
 namespace mireldon {
 namespace {
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::read_file;
 
 TEST(CrashLog, EntryFormat) {
     struct Case {
@@ -125,7 +120,7 @@ std::vector<ThrowCase> throw_cases() {
 }
 
 std::string place(int line) {
-    return "tests/ui/crash_handler_test.cpp:" + std::to_string(line) + " in ";
+    return "tests/main/crash_handler_test.cpp:" + std::to_string(line) + " in ";
 }
 
 // The throw site survives the unwinding to the top of a load thread: the place and

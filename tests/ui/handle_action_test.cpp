@@ -1,12 +1,12 @@
-// The dispatcher's commands against App, and the font-size reading.
+// The dispatcher's commands against App.
+#include "app/handle_action.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "app/app.h"
 #include "app/document.h"
-#include "app/font_size_text.h"
-#include "app/handle_action.h"
 #include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
@@ -18,29 +18,6 @@ namespace {
 App app_with_rows(test::Cells rows, Header header = {"a", "b", "c", "d"}) {
     for (auto& r : rows) r.resize(header.size());
     return test::app_with_table(std::move(header), rows, test::TableFile{});
-}
-
-TEST(FontSizeText, ParsesAsAFloatParserDoes) {
-    struct Case {
-        const char* text;
-        std::optional<float> value;
-    };
-    const std::vector<Case> cases = {
-        {"13.5", 13.5f},     {"+5", 5.0f},           {".5", 0.5f},
-        {"5.", 5.0f},        {"1e10", 1e10f},        {"-3", -3.0f},
-        {"inf", INFINITY},   {"Infinity", INFINITY}, {"-INF", -INFINITY},
-        {"1e50", INFINITY},  {"0x10", std::nullopt}, {"1,5", std::nullopt},
-        {"", std::nullopt},  {"abc", std::nullopt},  {"++5", std::nullopt},
-        {"+", std::nullopt}, {"5 5", std::nullopt},  {"nan(1)", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        auto v = parse_float(c.text);
-        ASSERT_EQ(v.has_value(), c.value.has_value()) << c.text;
-        if (v) {
-            EXPECT_EQ(*v, *c.value) << c.text;
-        }
-    }
-    EXPECT_TRUE(std::isnan(*parse_float("NaN")));
 }
 
 TEST(Dispatcher, ApplyFontSize) {

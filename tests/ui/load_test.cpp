@@ -1,5 +1,7 @@
 // Loading a file through the whole program: start-up arguments, the background
 // load, installing the table and the status line.
+#include "app/load.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +19,6 @@
 #include "app/app.h"
 #include "app/document.h"
 #include "app/handle_action.h"
-#include "app/load.h"
 #include "app/search_state.h"
 #include "csv_io/file_replace.h"
 #include "support/child_process.h"

@@ -19,14 +19,9 @@
 namespace mireldon {
 namespace {
 
-namespace fs = std::filesystem;
+using test::read_file;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+namespace fs = std::filesystem;
 
 std::vector<fs::path> files_in(const fs::path& dir) {
     std::vector<fs::path> out;
