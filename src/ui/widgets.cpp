@@ -28,8 +28,12 @@ void label(std::string_view text, float size, ImU32 color, float wrap_width) {
 }
 
 std::vector<TextLine> wrap_lines(std::string_view text, float width) {
-    ImFontBaked* baked = ImGui::GetFontBaked();
-    const float scale = ImGui::GetFontSize() / baked->Size;
+    return wrap_lines(text, width, ImGui::GetFont(), ImGui::GetFontSize());
+}
+
+std::vector<TextLine> wrap_lines(std::string_view text, float width, ImFont* font, float size) {
+    ImFontBaked* baked = font->GetFontBaked(size);
+    const float scale = size / baked->Size;
     return wrap_text(text, width, [&](char32_t c) {
         return baked->GetCharAdvance(static_cast<ImWchar>(c)) * scale;
     });
