@@ -1,7 +1,9 @@
 #include "ui/app_update.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/handle_action.h"
 #include "app/load.h"
@@ -16,6 +18,8 @@
 #include "ui/toolbar.h"
 #include "ui/toolkit_ext.h"
 #include "ui/trace.h"
+#include "ui/widgets.h"
+#include "ui/window_fit.h"
 #include "ui/windows/dialogs.h"
 
 namespace mireldon {
@@ -43,6 +47,17 @@ constexpr double toast_frame_interval = 0.060;
 // the message before its first frame was seen.
 constexpr float toast_longest_step = 0.1f;
 
+// The message's lines: the whole text on one line where it fits into `width`, else
+// broken as Japanese text is set (and at its line breaks), so that none runs past the
+// window's edges.
+std::vector<TextLine> toast_lines(const std::string& text, ImFont* font, float font_size,
+                                  float width) {
+    if (text.find('\n') == std::string::npos &&
+        font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, text.c_str()).x <= width)
+        return {TextLine{0, text.size()}};
+    return wrap_lines(text, std::max(width, 0.0f), font, font_size);
+}
+
 // The transient message: counted down by the time of drawn frames, then drawn above
 // everything.
 void draw_toast(App& app, const Appearance& appearance) {
@@ -55,16 +70,30 @@ void draw_toast(App& app, const Appearance& appearance) {
     ImFont* font = proportional_font(appearance);
     const float font_size = toolkit_font_size(appearance, app.font_size);
     const std::string& text = *app.toast_text;
-    ImVec2 text_size = font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, text.c_str());
-    ImVec2 box(text_size.x + 2.0f * toast_padding_x, text_size.y + 2.0f * toast_padding_y);
     const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const std::vector<TextLine> lines =
+        toast_lines(text, font, font_size, vp->Size.x - 2.0f * (window_margin + toast_padding_x));
+    std::vector<float> widths;
+    float widest = 0.0f;
+    for (const TextLine& l : lines) {
+        const char* b = text.data() + l.begin;
+        widths.push_back(font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, b, text.data() + l.end).x);
+        widest = std::max(widest, widths.back());
+    }
+    // CalcTextSizeA's line height.
+    const float text_height = font_size * static_cast<float>(lines.size());
+    ImVec2 box(widest + 2.0f * toast_padding_x, text_height + 2.0f * toast_padding_y);
     ImVec2 min(vp->Pos.x + (vp->Size.x - box.x) * 0.5f,
                vp->Pos.y + vp->Size.y - box.y - toast_bottom_gap);
     ImDrawList* draw = ImGui::GetForegroundDrawList();
     draw->AddRectFilled(min, ImVec2(min.x + box.x, min.y + box.y), palette::toast_fill,
                         toast_rounding);
-    draw->AddText(font, font_size, ImVec2(min.x + toast_padding_x, min.y + toast_padding_y),
-                  palette::white, text.c_str());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ImVec2 at(min.x + toast_padding_x + (widest - widths[i]) * 0.5f,
+                        min.y + toast_padding_y + font_size * static_cast<float>(i));
+        draw->AddText(font, font_size, at, palette::white, text.data() + lines[i].begin,
+                      text.data() + lines[i].end);
+    }
     trace::record(trace::kind::toast, text, min, ImVec2(min.x + box.x, min.y + box.y),
                   app.font_size, palette::white);
     request_repaint_after(app, toast_frame_interval);

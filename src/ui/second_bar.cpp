@@ -7,6 +7,7 @@
 #include "app/font_size_text.h"
 #include "ui/appearance.h"
 #include "ui/buttons.h"
+#include "ui/grid_text.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
 #include "ui/widgets.h"
@@ -16,6 +17,11 @@ namespace mireldon {
 namespace {
 
 constexpr float band_padding_y = 4.0f;  // above and below the row
+constexpr float step_rounding = 6.0f;   // the step buttons' corners
+// Before the label, after it, and before the hint.
+constexpr float lead_space = 8.0f, label_gap = 4.0f, hint_gap = 16.0f;
+// The hint is this much smaller than the base size, down to a floor.
+constexpr float hint_size_less = 2.0f, least_hint_size = 11.0f;
 
 // A toolkit button of exactly h high and at least h wide; its sign keeps the main text
 // colour in every state, the outline follows the visuals of idle, hovered and pressed widgets.
@@ -27,7 +33,7 @@ bool step_button(RowLine& row, const char* sign, float s, float h) {
     const ImVec2 size(std::max(h, sign_size.x + 2.0f * padding_x), h);
     row.place(size.y);
     ImGui::PushStyleColor(ImGuiCol_Text, palette::text_primary);
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, step_rounding);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(padding_x, 0.0f));
     const bool clicked = ImGui::Button((std::string("##") + sign).c_str(), size);
@@ -38,7 +44,7 @@ bool step_button(RowLine& row, const char* sign, float s, float h) {
     const ImU32 outline = active    ? palette::pressed_blue
                           : hovered ? palette::accent_blue
                                     : palette::line_gray;
-    ImGui::GetWindowDrawList()->AddRect(min, max, outline, 6.0f, 0, 1.0f);
+    ImGui::GetWindowDrawList()->AddRect(min, max, outline, step_rounding, 0, 1.0f);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
     ImGui::PopFont();
@@ -59,14 +65,23 @@ void step(std::string& text, std::vector<Action>& actions, float s, int d) {
     actions.push_back(Action::ApplyFontSize);
 }
 
-// The five controls in `row`; s is the base size in effect.
+// The hint within what the row leaves it up to `right`, cut with "…" where it does not fit.
+void hint_label(RowLine& row, float right, float s) {
+    const float size = std::max(s - hint_size_less, least_hint_size);
+    const std::string shown =
+        fit_with_ellipsis(shortcut_hint, std::max(right - row.next_x, 0.0f),
+                          [&](std::string_view t) { return text_size(t, size).x; });
+    row_label(row, shown, size, palette::text_secondary);
+}
+
+// The five controls in `row`, which ends at `right`; s is the base size in effect.
 void second_bar_contents(const Appearance& appearance, std::string& font_size_text,
-                         std::vector<Action>& actions, RowLine& row, float s,
+                         std::vector<Action>& actions, RowLine& row, float right, float s,
                          const SecondBarMetrics& metrics) {
     const float h = metrics.h, w = metrics.w;
-    row.space(8.0f);
+    row.space(lead_space);
     row_label(row, "文字サイズ", s, palette::text_secondary);
-    row.space(4.0f);
+    row.space(label_gap);
 
     if (step_button(row, "\u2212", s, h)) step(font_size_text, actions, s, -1);
 
@@ -100,8 +115,8 @@ void second_bar_contents(const Appearance& appearance, std::string& font_size_te
 
     if (step_button(row, "+", s, h)) step(font_size_text, actions, s, +1);
 
-    row.space(16.0f);
-    row_label(row, shortcut_hint, std::max(s - 2.0f, 11.0f), palette::text_secondary);
+    row.space(hint_gap);
+    hint_label(row, right, s);
 }
 
 }  // namespace
@@ -120,7 +135,8 @@ void second_bar_panel_body(App& app, const Appearance& appearance) {
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + band_padding_y));
     RowLine row = RowLine::here(appearance, metrics.h, ImGui::GetStyle().ItemSpacing.x);
-    second_bar_contents(appearance, app.font_size_text, app.actions, row, s, metrics);
+    second_bar_contents(appearance, app.font_size_text, app.actions, row, origin.x + width, s,
+                        metrics);
     take_box(origin, ImVec2(width, band_padding_y + row.height + band_padding_y));
 }
 

@@ -28,8 +28,12 @@ void label(std::string_view text, float size, ImU32 color, float wrap_width) {
 }
 
 std::vector<TextLine> wrap_lines(std::string_view text, float width) {
-    ImFontBaked* baked = ImGui::GetFontBaked();
-    const float scale = ImGui::GetFontSize() / baked->Size;
+    return wrap_lines(text, width, ImGui::GetFont(), ImGui::GetFontSize());
+}
+
+std::vector<TextLine> wrap_lines(std::string_view text, float width, ImFont* font, float size) {
+    ImFontBaked* baked = font->GetFontBaked(size);
+    const float scale = size / baked->Size;
     return wrap_text(text, width, [&](char32_t c) {
         return baked->GetCharAdvance(static_cast<ImWchar>(c)) * scale;
     });
@@ -189,17 +193,34 @@ namespace {
 // its text can be white in the same frame.
 bool held(const char* label) { return toolkit::active_id() == ImGui::GetID(label); }
 
-void push_control_colours(bool pressed) {
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::control_gray);
-    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, palette::white);
-    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, palette::pressed_blue);
-    ImGui::PushStyleColor(ImGuiCol_Button, palette::control_gray);
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, palette::white);
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, palette::pressed_blue);
-    if (pressed) ImGui::PushStyleColor(ImGuiCol_Text, palette::white);
-}
+// Style colours pushed within a scope, popped at its end: as many as were pushed.
+class ScopedColours {
+  public:
+    ScopedColours() = default;
+    ~ScopedColours() {
+        if (count_ > 0) ImGui::PopStyleColor(count_);
+    }
+    ScopedColours(const ScopedColours&) = delete;
+    ScopedColours& operator=(const ScopedColours&) = delete;
 
-void pop_control_colours(bool pressed) { ImGui::PopStyleColor(pressed ? 7 : 6); }
+    void push(ImGuiCol which, ImU32 color) {
+        ImGui::PushStyleColor(which, color);
+        ++count_;
+    }
+
+  private:
+    int count_ = 0;
+};
+
+void push_control_colours(ScopedColours& colours, bool pressed) {
+    colours.push(ImGuiCol_FrameBg, palette::control_gray);
+    colours.push(ImGuiCol_FrameBgHovered, palette::white);
+    colours.push(ImGuiCol_FrameBgActive, palette::pressed_blue);
+    colours.push(ImGuiCol_Button, palette::control_gray);
+    colours.push(ImGuiCol_ButtonHovered, palette::white);
+    colours.push(ImGuiCol_ButtonActive, palette::pressed_blue);
+    if (pressed) colours.push(ImGuiCol_Text, palette::white);
+}
 
 void outline(ImVec2 min, ImVec2 max, ImU32 color) {
     ImGui::GetWindowDrawList()->AddRect(min, max, color, ImGui::GetStyle().FrameRounding, 0, 1.0f);
@@ -217,17 +238,19 @@ void state_outline(ImVec2 min, ImVec2 max, bool open) {
 
 bool begin_combo_box(const char* label, const char* preview, ImGuiComboFlags flags) {
     const bool was_open = toolkit::combo_popup_open(label);
-    const bool pressed = held(label);
-    push_control_colours(pressed);
-    if (was_open) {
-        // Open: white fill and the accent outline, as while hovered.
-        ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::white);
-        ImGui::PushStyleColor(ImGuiCol_Button, palette::white);
+    bool open = false;
+    {
+        // The colours are the frame's only: the popup's entries come after this scope.
+        ScopedColours colours;
+        push_control_colours(colours, held(label));
+        if (was_open) {
+            // Open: white fill and the accent outline, as while hovered.
+            colours.push(ImGuiCol_FrameBg, palette::white);
+            colours.push(ImGuiCol_Button, palette::white);
+        }
+        open = ImGui::BeginCombo(label, preview, flags);
     }
-    const bool open = ImGui::BeginCombo(label, preview, flags);
     // The combo's frame is the last item until its popup draws entries.
-    if (was_open) ImGui::PopStyleColor(2);
-    pop_control_colours(pressed);
     const ImVec2 frame_min = ImGui::GetItemRectMin(), frame_max = ImGui::GetItemRectMax();
     if (open) {
         // Inside the popup now: the outline goes on the frame in its parent window.

@@ -22,6 +22,8 @@ namespace mireldon {
 void label(std::string_view text, float size, ImU32 color, float wrap_width = 0.0f);
 // The lines `text` takes within `width` in the current font and size.
 std::vector<TextLine> wrap_lines(std::string_view text, float width);
+// The same in `font` at `size`, the toolkit's size as text is drawn with it.
+std::vector<TextLine> wrap_lines(std::string_view text, float width, ImFont* font, float size);
 // `text` broken into lines within `width` at the cursor, in the current font, as one item.
 void wrapped_text(std::string_view text, float width, ImU32 color);
 // The width and height `text` takes at `size` on one line.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "ui/grid_text.h"
 #include "ui/toolkit_ext.h"
@@ -44,15 +45,17 @@ ImVec2 kept_inside(const toolkit::Box& rect, const toolkit::Box& room) {
                   std::max(std::min(rect.min.y, room.max.y - size.y), room.min.y));
 }
 
-}  // namespace
-
+// The title as shown in a window at most `width` wide, in the current font.
 std::string title_within(std::string_view title, float width, bool close_control) {
     return fit_with_ellipsis(title, width - title_room(close_control), text_width);
 }
 
+// The least width that shows `title` whole beside the close control, in the current font.
 float title_width(std::string_view title, bool close_control) {
     return std::ceil(text_width(title) + title_room(close_control));
 }
+
+}  // namespace
 
 bool begin_fitted_window(const FittedWindow& window) {
     const toolkit::Box room = window_room();

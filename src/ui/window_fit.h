@@ -6,7 +6,6 @@
 
 #include <cfloat>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace mireldon {
@@ -26,11 +25,6 @@ struct FittedWindow {
     // top-left corner stands the first time, from the main window's; the user may move it.
     std::optional<ImVec2> first_offset = std::nullopt;
 };
-
-// The title as shown in a window at most `width` wide, in the current font.
-std::string title_within(std::string_view title, float width, bool close_control);
-// The least width that shows `title` whole beside the close control, in the current font.
-float title_width(std::string_view title, bool close_control);
 
 // Begins the window in the current font (the title bar's) and records it in the trace;
 // end it with ImGui::End whatever this returns.

@@ -226,5 +226,45 @@ TEST(SecondBar, SizesOfTheControls) {
     }
 }
 
+// The hint where the window is too narrow for it: cut at a character's end with "…",
+// within the window; whole where it fits.
+TEST(SecondBar, TheHintEndsWithAMarkWhereItDoesNotFit) {
+    struct Case {
+        const char* size;
+        bool whole;
+    };
+    for (const Case& c : {Case{"24", false}, Case{"12", true}}) {
+        SCOPED_TRACE(c.size);
+        test::FrameDriver driver(960, 480);
+        App app = create_app({"mireldon"}, std::nullopt);
+        app.font_size_text = c.size;
+        handle_action(app, Action::ApplyFontSize);
+        driver.frames(app, 2);
+        const trace::Drawn* hint = nullptr;
+        for (const trace::Drawn& d : trace::frame)
+            if (d.kind == trace::kind::label && d.text.starts_with("Ctrl+Z")) hint = &d;
+        ASSERT_NE(hint, nullptr);
+        const std::string_view whole = shortcut_hint;
+        if (c.whole) {
+            EXPECT_EQ(hint->text, whole);
+        } else {
+            ASSERT_TRUE(hint->text.ends_with("\u2026")) << hint->text;
+            const std::string_view kept =
+                std::string_view(hint->text).substr(0, hint->text.size() - 3);
+            EXPECT_TRUE(whole.starts_with(kept)) << hint->text;
+            // The cut falls between whole characters.
+            const unsigned char next = static_cast<unsigned char>(whole[kept.size()]);
+            EXPECT_NE(next & 0xC0, 0x80) << hint->text;
+        }
+        draw_test::Box area;
+        area.add(hint->min);
+        area.add(ImVec2(2000, hint->max.y));
+        const draw_test::Box ink = draw_test::text_ink_in(palette::text_secondary, area);
+        ASSERT_FALSE(ink.empty());
+        EXPECT_LE(ink.max.x, 960.0f);
+        EXPECT_LE(hint->max.x, 960.0f);
+    }
+}
+
 }  // namespace
 }  // namespace mireldon

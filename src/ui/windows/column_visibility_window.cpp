@@ -10,6 +10,11 @@ namespace mireldon {
 
 namespace {
 
+// The window's size the first time it opens; the user may resize it.
+constexpr float first_width = 400.0f, first_height = 500.0f;
+// Above the top row, and between the column entries.
+constexpr float gap_above_top_row = 4.0f, gap_between_columns = 2.0f;
+
 void column_apply_button(std::vector<Action>& actions, RowLine& row, float right, float size) {
     row.place_right(right, styled_button_width("適用", size), button_height(size));
     if (styled_button("適用", ButtonKind::Primary, size).clicked)
@@ -36,7 +41,7 @@ void column_visibility_top_row(const Appearance& appearance, std::vector<bool>& 
 void column_checkbox_list(const Header& header, std::vector<bool>& column_checks, float size) {
     const std::size_t n = std::min(header.size(), column_checks.size());
     for (std::size_t i = 0; i < n; ++i) {
-        add_space(2.0f);
+        add_space(gap_between_columns);
         bool checked = column_checks[i];
         ImGui::PushID(static_cast<int>(i));
         if (check_box("##column", std::to_string(i + 1) + " - " + header[i], checked, size))
@@ -48,7 +53,7 @@ void column_checkbox_list(const Header& header, std::vector<bool>& column_checks
 void column_visibility_contents(const Appearance& appearance, const Header& header,
                                 std::vector<bool>& column_checks, std::vector<Action>& actions,
                                 float size) {
-    add_space(4.0f);
+    add_space(gap_above_top_row);
     column_visibility_top_row(appearance, column_checks, actions, size);
     ImGui::Separator();
     // Fills the rest of the window and scrolls vertically only.
@@ -62,7 +67,7 @@ void column_visibility_contents(const Appearance& appearance, const Header& head
 void column_visibility_window(App& app, const Appearance& appearance) {
     if (!app.show_columns_dialog) return;
     const float size = app.font_size;
-    ImGui::SetNextWindowSize(ImVec2(400.0f, 500.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(first_width, first_height), ImGuiCond_FirstUseEver);
     dialog_window(appearance, app.show_columns_dialog,
                   {"表示する列を選択してください", window_id::column_visibility}, [&] {
                       column_visibility_contents(appearance, app.header, app.column_checks,

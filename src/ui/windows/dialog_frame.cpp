@@ -8,9 +8,9 @@ void dialog_window(const Appearance& appearance, bool& shown, FittedWindow windo
     window.open = &open;
     // The title bar takes the font in effect when the window begins.
     ImGui::PushFont(nullptr, appearance.text.heading);
-    begin_fitted_window(window);
+    const bool contents_shown = begin_fitted_window(window);
     ImGui::PopFont();
-    body();
+    if (contents_shown) body();
     ImGui::End();
     if (!open) shown = false;
 }
