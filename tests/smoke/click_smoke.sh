@@ -69,6 +69,27 @@ save() {
   return 1
 }
 
+# The saved list against the 30 rows with one copy of r2 after r5; "edited": with the
+# typed X in the name of data row 12 (r11) and nothing else changed.
+check_list() {
+  python3 - "$list" "$1" <<'PY'
+import csv, sys
+with open(sys.argv[1], encoding='utf-8', newline='') as f:
+    rows = list(csv.reader(f))[1:]
+want = [['r%d' % i, 'name%d' % i] for i in range(30)]
+want.insert(6, ['r2', 'name2'])
+changed = [(i, r) for i, (r, w) in enumerate(zip(rows, want)) if r != w]
+if sys.argv[2] == 'pasted' and rows != want:
+    print("FAIL: after the paste the list is not the 30 rows with one copy of r2: %d rows, %s"
+          % (len(rows), rows[:12]))
+    sys.exit(1)
+if sys.argv[2] == 'edited' and (len(rows) != 31 or [i for i, _ in changed] != [12]
+                                or 'X' not in changed[0][1][1]):
+    print("FAIL: the typed text is not in the double-clicked cell: changed %s" % changed)
+    sys.exit(1)
+PY
+}
+
 run() {
   command -v openbox >/dev/null || { echo "FAIL: openbox is not installed (scripts/deps)"; return 1; }
   openbox >/dev/null 2>&1 &
@@ -111,17 +132,7 @@ PY
   click_at "$number_x" "$(row_y 9)" 0.05
   wait_selected 9 || { fail; return 1; }
   save || { fail; return 1; }
-  python3 - "$list" <<'PY' || { fail; return 1; }
-import csv, sys
-with open(sys.argv[1], encoding='utf-8', newline='') as f:
-    rows = list(csv.reader(f))[1:]
-want = [['r%d' % i, 'name%d' % i] for i in range(30)]
-want.insert(6, ['r2', 'name2'])
-if rows != want:
-    print("FAIL: after the paste the list is not the 30 rows with one copy of r2: %d rows, %s"
-          % (len(rows), rows[:12]))
-    sys.exit(1)
-PY
+  check_list pasted || { fail; return 1; }
 
   # A double click on a cell opens the in-grid editor there: the text typed goes into it.
   # Data row 12 now holds r11.
@@ -136,17 +147,7 @@ PY
   xdotool key Return
   sleep 0.5
   save || { fail; return 1; }
-  python3 - "$list" <<'PY' || { fail; return 1; }
-import csv, sys
-with open(sys.argv[1], encoding='utf-8', newline='') as f:
-    rows = list(csv.reader(f))[1:]
-want = [['r%d' % i, 'name%d' % i] for i in range(30)]
-want.insert(6, ['r2', 'name2'])
-changed = [(i, r) for i, (r, w) in enumerate(zip(rows, want)) if r != w]
-if len(rows) != 31 or len(changed) != 1 or changed[0][0] != 12 or 'X' not in changed[0][1][1]:
-    print("FAIL: the typed text is not in the double-clicked cell: changed %s" % changed)
-    sys.exit(1)
-PY
+  check_list edited || { fail; return 1; }
 
   kill -TERM $pid
   wait $pid
