@@ -8,12 +8,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
-#include <vector>
+#include <optional>
 
 #include "app/load.h"
 #include "main/frame_pacing.h"
+#include "main/shell_input.h"
 #include "platform/platform.h"
 #include "ui/app_update.h"
 #include "ui/appearance.h"
@@ -76,23 +76,6 @@ void remember_window(SDL_Window* window) {
     toolkit::mark_settings_changed();
 }
 
-QueuedEvent queued_event_kind(const SDL_Event& event) {
-    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return QueuedEvent::Other;
-    switch (event.key.keysym.sym) {
-        case SDLK_LCTRL:
-        case SDLK_RCTRL:
-        case SDLK_LSHIFT:
-        case SDLK_RSHIFT:
-        case SDLK_LALT:
-        case SDLK_RALT:
-        case SDLK_LGUI:
-        case SDLK_RGUI:
-            return QueuedEvent::ModifierChange;
-        default:
-            return event.type == SDL_KEYDOWN ? QueuedEvent::KeyPress : QueuedEvent::Other;
-    }
-}
-
 // A saved place is used only while a good part of the window would be on a screen
 // (a screen may have gone since).
 bool on_some_display(const SavedWindow& r) {
@@ -104,27 +87,57 @@ bool on_some_display(const SavedWindow& r) {
     return false;
 }
 
-}  // namespace
+// Everything the shell sets up, torn down in one place as far as it got: the toolkit's
+// backends, the application (before the context), the context, the GL context, the
+// window and SDL, in this order.
+struct ShellParts {
+    std::string ini_path;
+    // Kept until the context goes: its atlas borrows the font bytes.
+    Appearance appearance;
+    // A load given at start-up would take the processor from the first picture.
+    std::optional<LoadHold> hold_loads;
+    bool sdl = false;
+    ImGuiContext* context = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    bool backends = false;
+    std::optional<App> app;
 
-std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreator& create) {
+    ShellParts() = default;
+    ShellParts(const ShellParts&) = delete;
+    ShellParts& operator=(const ShellParts&) = delete;
+    ~ShellParts() {
+        if (backends) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+        }
+        app.reset();
+        if (context) ImGui::DestroyContext(context);
+        if (gl) SDL_GL_DeleteContext(gl);
+        if (window) SDL_DestroyWindow(window);
+        if (sdl) SDL_Quit();
+    }
+};
+
+std::optional<ShellError> start_shell(ShellParts& parts, const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
         return ShellError{std::string("SDL_Init failed: ") + SDL_GetError()};
+    parts.sdl = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     IMGUI_CHECKVERSION();
-    ImGuiContext* context = ImGui::CreateContext();
+    parts.context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigInputTextCursorBlink = false;  // a blinking caret would need frames while idle
     io.IniSavingRate = 30.0f;
-    std::string ini_path;
     if (char* pref = SDL_GetPrefPath("", options.app_name.c_str())) {
-        ini_path = (std::filesystem::path(pref) / "imgui.ini").string();
+        parts.ini_path = (std::filesystem::path(pref) / "imgui.ini").string();
         SDL_free(pref);
-        io.IniFilename = ini_path.c_str();
+        io.IniFilename = parts.ini_path.c_str();
     } else {
         io.IniFilename = nullptr;
     }
@@ -144,14 +157,11 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     }
     // Hidden until its first laid-out picture is ready: a window shown earlier stays
     // black for as long as the fonts, the toolkit and the first frames take.
-    SDL_Window* window = SDL_CreateWindow(
+    parts.window = SDL_CreateWindow(
         options.title.c_str(), x, y, w, h,
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-    if (!window) {
-        ImGui::DestroyContext(context);
-        SDL_Quit();
-        return ShellError{std::string("SDL_CreateWindow failed: ") + SDL_GetError()};
-    }
+    if (!parts.window) return ShellError{std::string("SDL_CreateWindow failed: ") + SDL_GetError()};
+    SDL_Window* window = parts.window;
     SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
     if (options.icon) {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -162,17 +172,13 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
             SDL_FreeSurface(surface);
         }
     }
-    SDL_GLContext gl = SDL_GL_CreateContext(window);
-    if (!gl) {
-        SDL_DestroyWindow(window);
-        ImGui::DestroyContext(context);
-        SDL_Quit();
-        return ShellError{std::string("SDL_GL_CreateContext failed: ") + SDL_GetError()};
-    }
-    SDL_GL_MakeCurrent(window, gl);
+    parts.gl = SDL_GL_CreateContext(window);
+    if (!parts.gl) return ShellError{std::string("SDL_GL_CreateContext failed: ") + SDL_GetError()};
+    SDL_GL_MakeCurrent(window, parts.gl);
     SDL_GL_SetSwapInterval(1);
-    ImGui_ImplSDL2_InitForOpenGL(window, gl);
+    ImGui_ImplSDL2_InitForOpenGL(window, parts.gl);
     ImGui_ImplOpenGL3_Init("#version 150");
+    parts.backends = true;
     platform::start_window_platform();
     connect_text_fields_to_clipboard();
     // What shows in the moment between the window's appearing and its first picture.
@@ -181,27 +187,17 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     };
     platform::set_window_fill(fill(IM_COL32_R_SHIFT), fill(IM_COL32_G_SHIFT),
                               fill(IM_COL32_B_SHIFT));
+    setup_appearance(parts.appearance, parts.context);
+    return std::nullopt;
+}
 
-    // Kept until the context goes: its atlas borrows the font bytes.
-    Appearance appearance;
-    setup_appearance(appearance, context);
-    // A load given at start-up would take the processor from the first picture.
-    LoadHold hold_loads;
-    App app = create();
-
+// The frames, until the window is closed or the program is asked to quit.
+void run_frames(SDL_Window* window, App& app, Appearance& appearance, LoadHold& hold_loads) {
     bool running = true;
+    const std::uint32_t window_id = SDL_GetWindowID(window);
     auto handle = [&](const SDL_Event& event) {
-        // The toolkit drops all input of a frame with a loss of focus in it, and SDL
-        // reports such a loss late (around a dialog it comes with the next click, which
-        // was then lost). SDL itself lets go of every key when the window loses the
-        // keyboard, and what a dialog did meanwhile is taken up after it.
-        const bool focus =
-            event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                                              event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
-        if (!focus) ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_QUIT) running = false;
-        if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(window))
-            return;
+        if (event.type != SDL_WINDOWEVENT || event.window.windowID != window_id) return;
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
         if (event.window.event == SDL_WINDOWEVENT_MOVED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -209,33 +205,26 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
     };
     FramePacer pacer;
     bool hidden = true;
-    std::deque<SDL_Event> queued;
-    std::vector<QueuedEvent> kinds;
+    ShellEvents events(window_id);
     while (running) {
         SDL_Event event;
         for (;;) {
             platform::serve_pending_events();
-            while (SDL_PollEvent(&event)) queued.push_back(event);
-            if (!queued.empty()) break;
+            while (SDL_PollEvent(&event)) events.push(event);
+            if (!events.empty()) break;
             // Nothing changes without input: sleep until input or the asked-for time,
             // while the clipboard is still served to other programs.
             const int timeout = pacer.wait_ms(FramePacer::Clock::now());
             if (timeout == 0) break;
             platform::wait_for_events(timeout);
         }
-        const bool got = !queued.empty();
-        kinds.clear();
-        for (const SDL_Event& e : queued) kinds.push_back(queued_event_kind(e));
-        const std::size_t now = events_for_frame(kinds);
-        for (std::size_t i = 0; i < now; ++i) {
-            handle(queued.front());
-            queued.pop_front();
-        }
+        const bool got = !events.empty();
+        events.hand_to_toolkit(handle);
         if (!running) break;
 
         const auto start = FramePacer::Clock::now();
         ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
+        start_backend_frame();
         ImGui::NewFrame();
         app.repaint_after.reset();
         app_update(app, appearance);
@@ -259,19 +248,21 @@ std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreat
         SDL_GL_SwapWindow(window);
         if (!hidden) hold_loads.release();
     }
+}
 
-    remember_window(window);
+}  // namespace
+
+std::optional<ShellError> run_shell(const WindowOptions& options, const AppCreator& create) {
+    ShellParts parts;
+    if (auto error = start_shell(parts, options)) return error;
+    parts.hold_loads.emplace();
+    parts.app.emplace(create());
+    run_frames(parts.window, *parts.app, parts.appearance, *parts.hold_loads);
+
+    remember_window(parts.window);
+    ImGuiIO& io = ImGui::GetIO();
     if (io.IniFilename) ImGui::SaveIniSettingsToDisk(io.IniFilename);
     io.IniFilename = nullptr;  // saved: destroying the context must not write it again
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    {
-        App dropped = std::move(app);  // the shell drops the application before the context
-    }
-    ImGui::DestroyContext(context);
-    SDL_GL_DeleteContext(gl);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     return std::nullopt;
 }
 

@@ -134,6 +134,17 @@ bool input_events_queued() {
     return g && !g->InputEventsQueue.empty();
 }
 
+void drop_mouse_positions_queued_by(void (*call)()) {
+    ImVector<ImGuiInputEvent>& queue = GImGui->InputEventsQueue;
+    const int before = queue.Size;
+    call();
+    for (int i = queue.Size - 1; i >= before; --i) {
+        const ImGuiInputEvent& e = queue[i];
+        if (e.Type == ImGuiInputEventType_MousePos && e.MousePos.PosX != -FLT_MAX)
+            queue.erase(queue.Data + i);
+    }
+}
+
 bool frame_in_progress(ImGuiContext* context) { return context->WithinFrameScope; }
 
 void add_settings_section(const SettingsSection& section) {

@@ -94,6 +94,9 @@ struct ButtonEvents {
 ButtonEvents button_events_this_frame();
 // Whether input waits in the toolkit's queue for later frames.
 bool input_events_queued();
+// Runs `call`, then takes out of the toolkit's queue the pointer positions it added, all
+// but those that tell of the pointer's leaving the window.
+void drop_mouse_positions_queued_by(void (*call)());
 
 // --- frames and settings
 bool frame_in_progress(ImGuiContext* context);
