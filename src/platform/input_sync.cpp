@@ -29,12 +29,6 @@ void sync_input_after_block(const InputNow& now) {
     io.AddMousePosEvent(p.x, p.y);
 }
 
-void lock_key_this_frame(ImGuiKey key, ImGuiID owner) {
-    ImGui::SetKeyOwner(key, owner, ImGuiInputFlags_LockThisFrame);
-}
-
-ImGuiID key_owner_id(const char* name) { return ImHashStr(name); }
-
 bool typing_queued() {
     const ImGuiContext* g = ImGui::GetCurrentContext();
     if (!g) return false;

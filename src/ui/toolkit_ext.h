@@ -135,4 +135,13 @@ std::optional<TableScroll> last_table_scroll();
 // Scrolls the last table sideways to `x`, from the next frame.
 void scroll_last_table_x(float x);
 
+// --- keys (the shortcuts' and the query field's)
+// Keeps this frame's presses of `key` from every later reader but `owner`, whatever widget
+// has the focus.
+void lock_key_this_frame(ImGuiKey key, ImGuiID owner);
+// An identity for an owner of keys, from its name alone (not from the current window).
+ImGuiID key_owner_id(const char* name);
+// Whether the text field that has the keyboard focus has part of its text selected.
+bool focused_text_field_has_selection();
+
 }  // namespace mireldon::toolkit

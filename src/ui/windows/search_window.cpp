@@ -57,8 +57,8 @@ QueryField query_field(App& app, const Appearance& appearance, float font_size,
                                ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, true);
     if (had_focus && enter_pressed) {
         // Enter steps through the hits; the field keeps its focus and caret.
-        platform::lock_key_this_frame(ImGuiKey_Enter, id);
-        platform::lock_key_this_frame(ImGuiKey_KeypadEnter, id);
+        toolkit::lock_key_this_frame(ImGuiKey_Enter, id);
+        toolkit::lock_key_this_frame(ImGuiKey_KeypadEnter, id);
     }
     ImGui::PushFont(proportional_font(appearance), font_size);
     const float line = ImGui::GetFontSize();
