@@ -29,16 +29,4 @@ void sync_input_after_block(const InputNow& now) {
     io.AddMousePosEvent(p.x, p.y);
 }
 
-bool typing_queued() {
-    const ImGuiContext* g = ImGui::GetCurrentContext();
-    if (!g) return false;
-    for (const ImGuiInputEvent& e : g->InputEventsQueue) {
-        if (e.Type == ImGuiInputEventType_Text) return true;
-        if (e.Type == ImGuiInputEventType_Key && e.Key.Down && ImGui::IsKeyboardKey(e.Key.Key) &&
-            !ImGui::IsLRModKey(e.Key.Key))
-            return true;
-    }
-    return false;
-}
-
 }  // namespace mireldon::platform

@@ -1,8 +1,7 @@
 // After a blocking call (a native dialog or message box) the window has had no input
 // for a while: what it had queued was aimed at the window as it was before, and
 // buttons and keys may have been let go meanwhile. This brings the toolkit's input in
-// line with the real state of the pointer and the keys. It also tells whether typing
-// waits in the toolkit's queue, one of the toolkit's internals.
+// line with the real state of the pointer and the keys.
 #pragma once
 #include <imgui.h>
 
@@ -21,10 +20,5 @@ struct InputNow {
 // it), and takes the pointer's place and the modifiers as they are. Does nothing
 // without a current toolkit context.
 void sync_input_after_block(const InputNow& now);
-
-// Whether typed text or a key press still waits in the toolkit's queue for a later frame
-// (the toolkit hands a burst of keys over one by one). Releases and modifier keys type
-// nothing and do not count.
-bool typing_queued();
 
 }  // namespace mireldon::platform

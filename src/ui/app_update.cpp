@@ -75,7 +75,7 @@ void draw_toast(App& app, const Appearance& appearance) {
 void app_update(App& app, Appearance& appearance) {
     // What the last frame held back, now that it is on the screen.
     save_held_target(app);
-    show_held_load_failure(app);
+    show_held_load_failure(app, ImGui::GetFrameCount());
     poll_load(app);
     take_shortcut_keys(app);
 
