@@ -1,7 +1,5 @@
 #include "app/load.h"
 
-#include <imgui.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -79,12 +77,12 @@ void start_load(App& app, std::filesystem::path path) {
     app.loading.emplace(LoadingState{std::move(rx), 0.0f, std::move(path)});
 }
 
-void show_held_load_failure(App& app) {
+void show_held_load_failure(App& app, int frame_count) {
     if (!app.held_load_failure) return;
     // The window's first frames lay it out (auto-sized bands learn their size in the
     // first): the box waits until a laid-out frame is on the screen.
     constexpr int layout_frames = 2;
-    if (ImGui::GetFrameCount() <= layout_frames) return request_repaint_after(app, 0.0);
+    if (frame_count <= layout_frames) return request_repaint_after(app, 0.0);
     LoadFailure failure = *std::exchange(app.held_load_failure, std::nullopt);
     platform::message_box("読み込みに失敗しました", failure.text, platform::BoxLevel::Error,
                           platform::BoxButtons::Ok);

@@ -11,7 +11,8 @@ void start_load(App& app, std::filesystem::path path);
 // The first step of every frame: takes every waiting message and finishes the load on Done.
 // A failure is told in the frame after the one that found it (see held_load_failure).
 void poll_load(App& app);
-void show_held_load_failure(App& app);
+// `frame_count`: the frames the window has begun, this one included.
+void show_held_load_failure(App& app, int frame_count);
 
 // While one exists, and until its release, the threads of loads started meanwhile wait
 // before they touch their file: at start-up they would take the processor from the

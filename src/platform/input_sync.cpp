@@ -29,22 +29,4 @@ void sync_input_after_block(const InputNow& now) {
     io.AddMousePosEvent(p.x, p.y);
 }
 
-void lock_key_this_frame(ImGuiKey key, ImGuiID owner) {
-    ImGui::SetKeyOwner(key, owner, ImGuiInputFlags_LockThisFrame);
-}
-
-ImGuiID key_owner_id(const char* name) { return ImHashStr(name); }
-
-bool typing_queued() {
-    const ImGuiContext* g = ImGui::GetCurrentContext();
-    if (!g) return false;
-    for (const ImGuiInputEvent& e : g->InputEventsQueue) {
-        if (e.Type == ImGuiInputEventType_Text) return true;
-        if (e.Type == ImGuiInputEventType_Key && e.Key.Down && ImGui::IsKeyboardKey(e.Key.Key) &&
-            !ImGui::IsLRModKey(e.Key.Key))
-            return true;
-    }
-    return false;
-}
-
 }  // namespace mireldon::platform

@@ -1,8 +1,7 @@
 // After a blocking call (a native dialog or message box) the window has had no input
 // for a while: what it had queued was aimed at the window as it was before, and
 // buttons and keys may have been let go meanwhile. This brings the toolkit's input in
-// line with the real state of the pointer and the keys. It also holds the key lock the
-// shortcuts need, one of the toolkit's internals: app may use this room, not the interface's.
+// line with the real state of the pointer and the keys.
 #pragma once
 #include <imgui.h>
 
@@ -21,16 +20,5 @@ struct InputNow {
 // it), and takes the pointer's place and the modifiers as they are. Does nothing
 // without a current toolkit context.
 void sync_input_after_block(const InputNow& now);
-
-// Keeps this frame's presses of `key` from every later reader but `owner`, whatever widget
-// has the focus.
-void lock_key_this_frame(ImGuiKey key, ImGuiID owner);
-// An identity for an owner of keys, from its name alone (not from the current window).
-ImGuiID key_owner_id(const char* name);
-
-// Whether typed text or a key press still waits in the toolkit's queue for a later frame
-// (the toolkit hands a burst of keys over one by one). Releases and modifier keys type
-// nothing and do not count.
-bool typing_queued();
 
 }  // namespace mireldon::platform

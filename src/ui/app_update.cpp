@@ -8,12 +8,12 @@
 #include "app/handle_action.h"
 #include "app/load.h"
 #include "app/save.h"
-#include "app/shortcuts.h"
 #include "ui/appearance.h"
 #include "ui/central_view.h"
 #include "ui/palette.h"
 #include "ui/panels.h"
 #include "ui/second_bar.h"
+#include "ui/shortcut_keys.h"
 #include "ui/status_bar.h"
 #include "ui/toolbar.h"
 #include "ui/toolkit_ext.h"
@@ -104,9 +104,9 @@ void draw_toast(App& app, const Appearance& appearance) {
 void app_update(App& app, Appearance& appearance) {
     // What the last frame held back, now that it is on the screen.
     save_held_target(app);
-    show_held_load_failure(app);
+    show_held_load_failure(app, ImGui::GetFrameCount());
     poll_load(app);
-    handle_shortcuts(app);
+    take_shortcut_keys(app);
 
     PanelLayout layout;
     top_panel(layout, "##toolbar_panel", [&] { toolbar_panel_body(app, appearance); });

@@ -231,4 +231,30 @@ void scroll_last_table_x(float x) {
     if (ImGuiTable* t = last_table()) ImGui::SetScrollX(t->InnerWindow, x);
 }
 
+// --- keys
+
+void lock_key_this_frame(ImGuiKey key, ImGuiID owner) {
+    ImGui::SetKeyOwner(key, owner, ImGuiInputFlags_LockThisFrame);
+}
+
+ImGuiID key_owner_id(const char* name) { return ImHashStr(name); }
+
+bool typing_queued() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g) return false;
+    for (const ImGuiInputEvent& e : g->InputEventsQueue) {
+        if (e.Type == ImGuiInputEventType_Text) return true;
+        if (e.Type == ImGuiInputEventType_Key && e.Key.Down && ImGui::IsKeyboardKey(e.Key.Key) &&
+            !ImGui::IsLRModKey(e.Key.Key))
+            return true;
+    }
+    return false;
+}
+
+bool focused_text_field_has_selection() {
+    const ImGuiContext& g = *GImGui;
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(g.ActiveId);
+    return state && state->HasSelection();
+}
+
 }  // namespace mireldon::toolkit

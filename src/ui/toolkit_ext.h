@@ -138,4 +138,17 @@ std::optional<TableScroll> last_table_scroll();
 // Scrolls the last table sideways to `x`, from the next frame.
 void scroll_last_table_x(float x);
 
+// --- keys (the shortcuts' and the query field's)
+// Keeps this frame's presses of `key` from every later reader but `owner`, whatever widget
+// has the focus.
+void lock_key_this_frame(ImGuiKey key, ImGuiID owner);
+// An identity for an owner of keys, from its name alone (not from the current window).
+ImGuiID key_owner_id(const char* name);
+// Whether typed text or a key press still waits in the toolkit's queue for a later frame
+// (the toolkit hands a burst of keys over one by one). Releases and modifier keys type
+// nothing and do not count.
+bool typing_queued();
+// Whether the text field that has the keyboard focus has part of its text selected.
+bool focused_text_field_has_selection();
+
 }  // namespace mireldon::toolkit

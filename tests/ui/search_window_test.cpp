@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/input_sync.h"
 #include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
@@ -375,7 +374,7 @@ struct Typist {
         d.frame(app);
         if (!app.pending_search_query && (waited || app.last_search_query != last)) {
             ++searches;
-            if (platform::typing_queued()) searched_early = true;
+            if (toolkit::typing_queued()) searched_early = true;
         }
     }
     void type_key_by_key(const std::string& keys) {
@@ -431,7 +430,7 @@ TEST(SearchTyping, WhatCountsAsTypingStillQueued) {
         d.frame([] {});
         io.ClearEventsQueue();
         c.queue(io);
-        EXPECT_EQ(platform::typing_queued(), c.typing) << c.what;
+        EXPECT_EQ(toolkit::typing_queued(), c.typing) << c.what;
         io.ClearEventsQueue();
         io.ClearInputKeys();
     }
@@ -521,7 +520,7 @@ TEST(SearchTyping, AChangedQueryClearsTheSelectionBeforeItsHitsCome) {
     int frames = 0;
     while (t.app.search_query == "abc" && frames++ < 10) t.frame();
     ASSERT_EQ(t.app.search_query, "ab");
-    ASSERT_TRUE(platform::typing_queued());
+    ASSERT_TRUE(toolkit::typing_queued());
     EXPECT_EQ(t.app.pending_search_query, "ab");
     EXPECT_EQ(t.app.last_search_query, "abc");  // the hits wait
     EXPECT_TRUE(t.app.selected_rows.empty());

@@ -10,6 +10,7 @@
 #include "support/app_builder.h"
 #include "support/fake_platform.h"
 #include "support/frame_driver.h"
+#include "ui/shortcut_keys.h"
 #include "ui/trace.h"
 
 namespace mireldon {
@@ -39,7 +40,7 @@ std::vector<Action> shortcut_frame(test::FrameDriver& d, App& app, float dt = 1.
     std::vector<Action> out;
     d.frame(
         [&] {
-            handle_shortcuts(app);
+            take_shortcut_keys(app);
             out = std::move(app.actions);
             app.actions.clear();
         },
@@ -102,6 +103,42 @@ TEST(Shortcuts, KeysAndTheirCodes) {
     }
 }
 
+// A focused text field keeps Ctrl+Z, Ctrl+Y, Ctrl+V and Ctrl+A, and Ctrl+C while part of
+// its text is selected; the used keys come back to be taken from the widgets.
+TEST(Shortcuts, WhatAFocusedTextFieldKeeps) {
+    using K = ShortcutKey;
+    using A = Action;
+    struct Case {
+        K key;
+        bool selection;
+        std::vector<Action> expected;
+    };
+    const std::vector<Case> cases = {
+        {K::O, false, {A::Open}},
+        {K::S, true, {A::Save}},
+        {K::C, false, {A::CopyText}},
+        {K::C, true, {}},
+        {K::Z, false, {}},
+        {K::Y, false, {}},
+        {K::V, false, {}},
+        {K::A, false, {}},
+        {K::Delete, true, {A::DeleteRows}},  // looked at, never taken
+    };
+    for (const Case& c : cases) {
+        App app = rows_app({"1", "2"});
+        app.selected_rows = {1};
+        FrameKeys keys;
+        keys.ctrl = true;
+        keys.pressed.add(c.key);
+        keys.text_field_focused = true;
+        keys.text_field_selection = c.selection;
+        ShortcutKeySet expected_taken;
+        if (!c.expected.empty() && c.key != K::Delete) expected_taken.add(c.key);
+        EXPECT_EQ(handle_shortcuts(app, keys), expected_taken) << "case " << (&c - cases.data());
+        EXPECT_EQ(app.actions, c.expected) << "case " << (&c - cases.data());
+    }
+}
+
 TEST(Shortcuts, DeleteNeedsASelection) {
     test::FrameDriver d;
     App app = rows_app({"1"});
@@ -123,7 +160,7 @@ TEST(Shortcuts, TakenPressesAreHiddenFromLaterWidgets) {
         d.key(c.key, true);
         bool seen = true;
         d.frame([&] {
-            handle_shortcuts(app);
+            take_shortcut_keys(app);
             seen = ImGui::IsKeyPressed(c.key);
             app.actions.clear();
         });

@@ -1,5 +1,6 @@
-// Ctrl+Z, Ctrl+Y, Ctrl+C, Ctrl+V and Ctrl+A typed into a text field of the window act on
-// that field, never on the table behind it.
+// Ctrl+Z, Ctrl+Y, Ctrl+V and Ctrl+A typed into a text field of the window act on that
+// field, never on the table behind it; Ctrl+C copies the field's selected text, and with
+// nothing selected in the field the selected rows.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -101,6 +102,81 @@ TEST(TextFieldKeys, TheFontSizeFieldKeepsItsOwnUndoPasteCopyAndSelectAll) {
     ctrl_tap(d, app, ImGuiKey_Z);
     EXPECT_EQ(app.font_size_text, "12");
     EXPECT_EQ(table_side(app), before);
+    EXPECT_TRUE(fake::state().boxes.empty());
+}
+
+// Ctrl held down a frame before the key, as a hand presses them.
+void ctrl_then_tap(test::FrameDriver& d, App& app, ImGuiKey key) {
+    d.key(ImGuiMod_Ctrl, true);
+    d.frame(app);
+    test::tap(d, app, key);
+    d.key(ImGuiMod_Ctrl, false);
+    d.frame(app);
+}
+
+// What the text fields hand to the clipboard; the row commands bypass this.
+std::vector<std::string> field_copies;
+
+void record_field_copies() {
+    field_copies.clear();
+    static void (*forward)(ImGuiContext*, const char*) = nullptr;
+    ImGuiPlatformIO& io = ImGui::GetPlatformIO();
+    forward = io.Platform_SetClipboardTextFn;
+    io.Platform_SetClipboardTextFn = [](ImGuiContext* c, const char* text) {
+        field_copies.emplace_back(text);
+        forward(c, text);
+    };
+}
+
+App found_rows_app() {
+    return test::app_with_table(
+        {"code", "name"},
+        {{"001", "a"}, {"002", "b"}, {"003", "c"}, {"004", "zqx"}, {"005", "b zqx"}},
+        test::TableFile{});
+}
+
+TEST(TextFieldKeys, InTheSearchFieldCtrlCCopiesTheFoundRowUnlessTextIsSelected) {
+    test::FrameDriver d;
+    record_field_copies();
+    App app = found_rows_app();
+    test::click_item(d, app, trace::kind::button, "🔍  検索");
+    d.frames(app, 2);
+    d.chars("zqx");
+    d.frames(app, 2);
+    test::tap(d, app, ImGuiKey_Enter);
+    ASSERT_EQ(app.selected_rows, (std::set<std::size_t>{3}));
+    ctrl_then_tap(d, app, ImGuiKey_C);
+    EXPECT_EQ(fake::state().clipboard.value_or("(none)"), "004\tzqx");
+    test::tap(d, app, ImGuiKey_Enter);
+    ASSERT_EQ(app.selected_rows, (std::set<std::size_t>{4}));
+    ctrl_then_tap(d, app, ImGuiKey_C);
+    EXPECT_EQ(fake::state().clipboard.value_or("(none)"), "005\tb zqx");
+    EXPECT_EQ(field_copies, std::vector<std::string>{});  // the field let both presses go
+
+    ctrl_tap(d, app, ImGuiKey_A);
+    ctrl_then_tap(d, app, ImGuiKey_C);
+    EXPECT_EQ(fake::state().clipboard.value_or("(none)"), "zqx");
+    EXPECT_EQ(field_copies, std::vector<std::string>{"zqx"});
+    EXPECT_EQ(app.search_query, "zqx");
+    EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{4}));  // Ctrl+A stayed in the field
+    EXPECT_TRUE(fake::state().boxes.empty());
+}
+
+TEST(TextFieldKeys, InTheFontSizeFieldCtrlCCopiesTheSelectedRowsUnlessTextIsSelected) {
+    test::FrameDriver d;
+    record_field_copies();
+    App app = found_rows_app();
+    app.selected_rows = {1, 3};
+    test::click_item(d, app, trace::kind::field, app.font_size_text);
+    ctrl_then_tap(d, app, ImGuiKey_C);
+    EXPECT_EQ(fake::state().clipboard.value_or("(none)"), "002\tb\n004\tzqx");
+    EXPECT_EQ(field_copies, std::vector<std::string>{});
+
+    ctrl_tap(d, app, ImGuiKey_A);
+    ctrl_then_tap(d, app, ImGuiKey_C);
+    EXPECT_EQ(fake::state().clipboard.value_or("(none)"), "12");
+    EXPECT_EQ(field_copies, std::vector<std::string>{"12"});
+    EXPECT_EQ(app.selected_rows, (std::set<std::size_t>{1, 3}));
     EXPECT_TRUE(fake::state().boxes.empty());
 }
 

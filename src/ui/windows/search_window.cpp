@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/search_state.h"
-#include "platform/input_sync.h"
 #include "ui/appearance.h"
 #include "ui/buttons.h"
 #include "ui/palette.h"
@@ -57,8 +56,8 @@ QueryField query_field(App& app, const Appearance& appearance, float font_size,
                                ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, true);
     if (had_focus && enter_pressed) {
         // Enter steps through the hits; the field keeps its focus and caret.
-        platform::lock_key_this_frame(ImGuiKey_Enter, id);
-        platform::lock_key_this_frame(ImGuiKey_KeypadEnter, id);
+        toolkit::lock_key_this_frame(ImGuiKey_Enter, id);
+        toolkit::lock_key_this_frame(ImGuiKey_KeypadEnter, id);
     }
     ImGui::PushFont(proportional_font(appearance), font_size);
     const float line = ImGui::GetFontSize();
@@ -91,7 +90,7 @@ QueryField query_field(App& app, const Appearance& appearance, float font_size,
 // can wait for the text the typing reaches. Enter, or a command of this frame, needs them
 // now; a click on a step button has taken the focus from the field by its release.
 bool typing_goes_on(const App& app, const QueryField& field) {
-    return field.focused && !field.enter && app.actions.empty() && platform::typing_queued();
+    return field.focused && !field.enter && app.actions.empty() && toolkit::typing_queued();
 }
 
 // Places the next item so that its right edge stands at `right`.
