@@ -667,15 +667,19 @@ TEST_F(FileReplace, TemporaryNameIsCutBetweenCharacters) {
         EXPECT_EQ(read_all(target), "new");
         fs::remove(dir / "link.csv");
     }
-    // The backup keeps the whole name while the folder's 255 bytes allow it, and is cut
-    // between characters where they do not; its name is in the error of a failed write.
+    // The backup keeps the whole name while the folder's 255 bytes allow it (with the mark
+    // and the longest number); a longer name is cut between characters and carries a hash
+    // of the whole name. Its name is in the error of a failed write.
     const struct {
         std::string name;
         std::string kept;
+        bool hashed;
     } cases[] = {
-        {name, name},
-        // 231 bytes of ASCII, then characters of three bytes: 235 bytes fall in the second.
-        {std::string(231, 'a') + "商品一覧.csv", std::string(231, 'a') + "商"},
+        {name, name, false},
+        {std::string(230, 'a') + "b.csv", std::string(230, 'a') + "b.csv", false},
+        {std::string(231, 'a') + "b.csv", std::string(218, 'a'), true},
+        // 217 bytes of ASCII, then characters of three bytes: 218 bytes fall in the first.
+        {std::string(217, 'a') + "商品一覧商品一覧.csv", std::string(217, 'a'), true},
     };
     for (const auto& c : cases) {
         fs::path target = dir / c.name;
@@ -686,12 +690,55 @@ TEST_F(FileReplace, TemporaryNameIsCutBetweenCharacters) {
             write_file_replacing(target, std::string(9000, 'n'), half_then_no_space);
         ASSERT_TRUE(err);
         std::string backup = fs::path(backup_named_in(*err)).filename();
-        EXPECT_EQ(backup, c.kept + ".mireldon-backup") << *err;
+        const std::string mark = ".mireldon-backup";
+        ASSERT_TRUE(backup.ends_with(mark)) << backup;
+        std::string key = backup.substr(0, backup.size() - mark.size());
+        if (c.hashed) {
+            ASSERT_EQ(key.size(), c.kept.size() + 17) << backup;
+            EXPECT_EQ(key[c.kept.size()], '.') << backup;
+            EXPECT_TRUE(std::all_of(key.end() - 16, key.end(), ::isxdigit)) << backup;
+            key.resize(c.kept.size());
+        }
+        EXPECT_EQ(key, c.kept) << backup;
+        EXPECT_LE(backup.size() + 4, 255u) << backup;  // room for "-100"
         EXPECT_TRUE(utf8_valid(backup)) << backup;
         EXPECT_EQ(interrupted_save_backups(target), std::vector<fs::path>{dir / backup});
         fs::remove(dir / "link.csv");
         fs::remove(dir / backup);
     }
+}
+
+// Two long names alike in the bytes a backup's name keeps: each file finds and removes
+// only its own backups.
+TEST_F(FileReplace, LongNamesAlikeInTheirFirstBytesKeepTheirOwnBackups) {
+    std::string lead;
+    for (int i = 0; i < 78; ++i) lead += "商";
+    const fs::path a = dir / (lead + "XA.csv");
+    const fs::path b = dir / (lead + "XB.csv");
+    const std::string old_bytes = "\"品番\"\n" + std::string(60000, 'o');
+    for (const fs::path& p : {a, b}) {
+        write_all(p, old_bytes);
+        fs::create_hard_link(p, p.string() + "-link");  // so the killed saves write in place
+        ASSERT_EQ(test::run_in_child([&] {
+                      return outcome(
+                          write_file_replacing(p, std::string(200000, 'n'), half_then_killed));
+                  }),
+                  "killed by signal 9");
+    }
+    const std::vector<fs::path> of_a = interrupted_save_backups(a);
+    const std::vector<fs::path> of_b = interrupted_save_backups(b);
+    ASSERT_EQ(of_a.size(), 1u);
+    ASSERT_EQ(of_b.size(), 1u);
+    EXPECT_NE(of_a, of_b);
+    EXPECT_EQ(read_all(of_a[0]), old_bytes);
+
+    ASSERT_FALSE(write_file_replacing(b, "new"));
+    EXPECT_TRUE(interrupted_save_backups(b).empty());
+    EXPECT_EQ(interrupted_save_backups(a), of_a);
+    EXPECT_EQ(read_all(of_a[0]), old_bytes);
+    ASSERT_FALSE(write_file_replacing(a, "new"));
+    EXPECT_TRUE(interrupted_save_backups(a).empty());
+    EXPECT_EQ(names_in(dir).size(), 4u);  // the files and their links
 }
 
 // A save killed while it overwrites the file in place leaves the file cut or mixed and
@@ -737,6 +784,10 @@ TEST_F(FileReplace, SuccessfulSaveRemovesEveryBackupOfItsFileAndNothingElse) {
         "items.csv.mireldon-backup.tmp",   ".items.csv.mireldon-backup",
         "xitems.csv.mireldon-backup",      "other.csv.mireldon-backup",
         "items.mireldon-backup",
+        // Numbers the program never writes.
+        "items.csv.mireldon-backup-0",     "items.csv.mireldon-backup-1",
+        "items.csv.mireldon-backup-007",   "items.csv.mireldon-backup-02",
+        "items.csv.mireldon-backup-101",   "items.csv.mireldon-backup-+3",
     };
     // Another folder's items.csv, and a name the cache never gets.
     const std::vector<std::string> kept_in_cache = {"items.csv.0123456789abcdef.mireldon-backup",
@@ -786,30 +837,123 @@ TEST_F(FileReplace, SuccessfulSaveRemovesEveryBackupOfItsFileAndNothingElse) {
     ::unsetenv("XDG_CACHE_HOME");
 }
 
-fs::path g_target;
-bool g_backup_kept = false;
+const std::string save_running_text =
+    "このファイルの別の保存が実行中です。その保存が終わってから、もう一度保存してください。";
 
-// Lets another save of the same file run to its end before the first piece is written.
-ssize_t saved_meanwhile(int fd, const void* data, std::size_t size) {
-    if (g_calls++ == 0) {
-        EXPECT_FALSE(write_file_replacing(g_target, "meanwhile"));
-        g_backup_kept = fs::exists(g_target.string() + ".mireldon-backup");
+// What a second save of the file, started while the first writes it, found and left.
+struct SecondSave {
+    std::string outcome;
+    std::vector<std::string> names_before, names_after;
+    std::string bytes_before, bytes_after;
+    std::string backup_after;  // the first save's backup, when it writes in place
+};
+
+fs::path g_target;
+bool g_second_as_other_user = false;
+std::optional<SecondSave> g_second;
+
+// Holds the first save at its first write, after its backup (when it writes in place)
+// and before any byte of the file changes, and runs a second save of the same file.
+ssize_t second_save_meanwhile(int fd, const void* data, std::size_t size) {
+    if (!g_second) {
+        SecondSave seen;
+        seen.names_before = names_in(g_target.parent_path());
+        seen.bytes_before = read_all(g_target);
+        auto save = [] { return outcome(write_file_replacing(g_target, "meanwhile")); };
+        std::optional<std::string> got = g_second_as_other_user ? as_other_user(save) : save();
+        seen.outcome = got.value_or("cannot become another user here");
+        seen.names_after = names_in(g_target.parent_path());
+        seen.bytes_after = read_all(g_target);
+        seen.backup_after = read_all(g_target.string() + ".mireldon-backup");
+        g_second = seen;
     }
     return ::write(fd, data, size);
 }
 
-// A save that succeeds while another save writes the file in place leaves that save's
-// backup: until it ends, that backup is all there is of the old bytes.
-TEST_F(FileReplace, SuccessfulSaveLeavesTheBackupOfASaveStillWriting) {
-    g_target = dir / "items.csv";
-    write_all(g_target, std::string(60000, 'o'));
-    fs::create_hard_link(g_target, dir / "link.csv");
-    g_calls = 0;
-    g_backup_kept = false;
-    ASSERT_FALSE(write_file_replacing(g_target, std::string(200000, 'n'), saved_meanwhile));
-    EXPECT_TRUE(g_backup_kept);
-    EXPECT_EQ(read_all(g_target), std::string(200000, 'n'));
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"items.csv", "link.csv"}));
+// Two saves of one file never overlap: one that starts while another writes the file
+// fails at once with a box's text and leaves the file and the other's backup alone, by
+// either way of saving and whoever runs it; the first then ends whole.
+TEST_F(FileReplace, SecondSaveWhileOneRunsFailsAndLeavesItAlone) {
+    const struct {
+        const char* name;
+        bool in_place;
+        bool other_user;
+    } cases[] = {
+        {"through a new file", false, false},
+        {"in place", true, false},
+        {"through a new file, another user", false, true},
+        {"in place, another user", true, true},
+    };
+    const fs::path shared = open_to_everyone(dir);
+    const std::string old_bytes = "\"品番\"\n" + std::string(60000, 'o');
+    const std::string new_bytes(200000, 'n');
+    for (const auto& c : cases) {
+        if (c.other_user && ::geteuid() != 0) continue;  // needs root to become another user
+        // A file of the shared group that the other user may write.
+        g_target = shared / "items.csv";
+        write_all(g_target, old_bytes);
+        if (c.other_user) {
+            ASSERT_EQ(::chown(g_target.c_str(), 0, other_group), 0);
+        }
+        ASSERT_EQ(::chmod(g_target.c_str(), 0664), 0);
+        if (c.in_place) fs::create_hard_link(g_target, shared / "link.csv");
+        g_second_as_other_user = c.other_user;
+        g_second.reset();
+
+        EXPECT_EQ(outcome(write_file_replacing(g_target, new_bytes, second_save_meanwhile)), "ok")
+            << c.name;
+        ASSERT_TRUE(g_second) << c.name;
+        EXPECT_EQ(g_second->outcome, save_running_text) << c.name;
+        EXPECT_EQ(g_second->names_after, g_second->names_before) << c.name;
+        EXPECT_TRUE(g_second->bytes_after == g_second->bytes_before) << c.name;
+        if (c.in_place) {
+            EXPECT_TRUE(g_second->backup_after == old_bytes) << c.name;
+        } else {
+            EXPECT_TRUE(g_second->bytes_after == old_bytes) << c.name;
+        }
+        EXPECT_TRUE(read_all(g_target) == new_bytes) << c.name;
+        std::vector<std::string> names = {"items.csv"};
+        if (c.in_place) names.push_back("link.csv");
+        EXPECT_EQ(names_in(shared), names) << c.name;
+        fs::remove(shared / "link.csv");
+    }
+}
+
+// Every name of the file shares its lock: a hard link, a symbolic link.
+TEST_F(FileReplace, FileLockedThroughAnyOfItsNamesIsNotSaved) {
+    const fs::path target = dir / "items.csv";
+    fs::create_symlink("items.csv", dir / "shortcut.csv");
+    int held = locked_file(target, "being saved");
+    ASSERT_GE(held, 0);
+    fs::create_hard_link(target, dir / "link.csv");
+    for (const char* name : {"items.csv", "link.csv", "shortcut.csv"})
+        EXPECT_EQ(write_file_replacing(dir / name, "new"), save_running_text) << name;
+    ::close(held);
+    EXPECT_EQ(read_all(target), "being saved");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"items.csv", "link.csv", "shortcut.csv"}));
+    EXPECT_FALSE(write_file_replacing(dir / "link.csv", "new"));
+    EXPECT_EQ(read_all(target), "new");
+}
+
+fs::path g_new_file;
+std::string g_made_meanwhile;
+
+ssize_t new_file_made_meanwhile(int fd, const void* data, std::size_t size) {
+    if (g_made_meanwhile.empty())
+        g_made_meanwhile = outcome(write_file_replacing(g_new_file, "meanwhile"));
+    return ::write(fd, data, size);
+}
+
+// A file that is not there yet has nothing to lock: of two saves that make it, the one
+// that ends first has it, and the other fails without writing over it.
+TEST_F(FileReplace, TwoSavesMakingOneNewFileNeverMix) {
+    g_new_file = dir / "new.csv";
+    g_made_meanwhile.clear();
+    EXPECT_EQ(write_file_replacing(g_new_file, std::string(100000, 'n'), new_file_made_meanwhile),
+              save_running_text);
+    EXPECT_EQ(g_made_meanwhile, "ok");
+    EXPECT_EQ(read_all(g_new_file), "meanwhile");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"new.csv"});
 }
 
 // In a folder others share, the backup of one user's killed save goes with another user's
