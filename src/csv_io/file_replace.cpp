@@ -446,7 +446,7 @@ void clear_after_save(const fs::path& file, const fs::path* backup_dir) {
 // creation until its save has ended, and a save that locked the old inode after the rename
 // finds the name moved on and starts again with the new one.
 struct FileLock {
-    Fd fd;              // holds the lock; -1 when there is no file yet
+    Fd fd;  // holds the lock; -1 when there is no file yet
     bool readable = false;
     struct stat st {};  // the locked file's
 };
@@ -463,7 +463,8 @@ std::optional<std::string> lock_file(const fs::path& dest, const fs::path& targe
         // A folder, a device or a pipe cannot be replaced by a file without destroying it.
         if (!S_ISREG(named.st_mode)) return cannot_create(target);
         // A rename needs only the folder's right; the file's own rights decide.
-        if (::faccessat(AT_FDCWD, dest.c_str(), W_OK, AT_EACCESS) != 0) return cannot_create(target);
+        if (::faccessat(AT_FDCWD, dest.c_str(), W_OK, AT_EACCESS) != 0)
+            return cannot_create(target);
         lock.readable = true;
         lock.fd.reset(::open(dest.c_str(), O_RDWR | O_CLOEXEC));
         if (lock.fd.get() < 0 && errno == EACCES) {

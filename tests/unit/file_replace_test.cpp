@@ -719,11 +719,11 @@ TEST_F(FileReplace, LongNamesAlikeInTheirFirstBytesKeepTheirOwnBackups) {
     for (const fs::path& p : {a, b}) {
         write_all(p, old_bytes);
         fs::create_hard_link(p, p.string() + "-link");  // so the killed saves write in place
-        ASSERT_EQ(test::run_in_child([&] {
-                      return outcome(
-                          write_file_replacing(p, std::string(200000, 'n'), half_then_killed));
-                  }),
-                  "killed by signal 9");
+        ASSERT_EQ(
+            test::run_in_child([&] {
+                return outcome(write_file_replacing(p, std::string(200000, 'n'), half_then_killed));
+            }),
+            "killed by signal 9");
     }
     const std::vector<fs::path> of_a = interrupted_save_backups(a);
     const std::vector<fs::path> of_b = interrupted_save_backups(b);
@@ -779,15 +779,22 @@ TEST_F(FileReplace, SuccessfulSaveRemovesEveryBackupOfItsFileAndNothingElse) {
     const fs::path cache_files = folder(cache, "mireldon", 0777);
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     const std::vector<std::string> kept_beside = {
-        "items.csv.mireldon-backup-notes", "items.csv.mireldon-backup-",
-        "items.csv.mireldon-backup-2.csv", "items.csv.mireldon-backup-x2",
-        "items.csv.mireldon-backup.tmp",   ".items.csv.mireldon-backup",
-        "xitems.csv.mireldon-backup",      "other.csv.mireldon-backup",
+        "items.csv.mireldon-backup-notes",
+        "items.csv.mireldon-backup-",
+        "items.csv.mireldon-backup-2.csv",
+        "items.csv.mireldon-backup-x2",
+        "items.csv.mireldon-backup.tmp",
+        ".items.csv.mireldon-backup",
+        "xitems.csv.mireldon-backup",
+        "other.csv.mireldon-backup",
         "items.mireldon-backup",
         // Numbers the program never writes.
-        "items.csv.mireldon-backup-0",     "items.csv.mireldon-backup-1",
-        "items.csv.mireldon-backup-007",   "items.csv.mireldon-backup-02",
-        "items.csv.mireldon-backup-101",   "items.csv.mireldon-backup-+3",
+        "items.csv.mireldon-backup-0",
+        "items.csv.mireldon-backup-1",
+        "items.csv.mireldon-backup-007",
+        "items.csv.mireldon-backup-02",
+        "items.csv.mireldon-backup-101",
+        "items.csv.mireldon-backup-+3",
     };
     // Another folder's items.csv, and a name the cache never gets.
     const std::vector<std::string> kept_in_cache = {"items.csv.0123456789abcdef.mireldon-backup",
