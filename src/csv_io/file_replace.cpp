@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,11 +32,12 @@ constexpr int name_tries = 100;
 constexpr int max_links = 40;
 // Bytes of the file's name kept in the temporary names.
 constexpr std::size_t name_prefix_bytes = 64;
-// A backup's visible name: the file's name (cut only where the folder's limit of 255 bytes
-// a name needs it), this mark, and "-2", "-3"... when one is there already. It sorts next
-// to the file.
+// A backup's visible name: its key (see backup_key), this mark, and "-2", "-3"... up to
+// "-100" when one is there already. It sorts next to the file.
 constexpr std::string_view backup_mark = ".mireldon-backup";
+// The folder's limit of 255 bytes a name, less the mark and the longest number.
 constexpr std::size_t backup_name_room = 255 - backup_mark.size() - 4;
+constexpr std::size_t hash_digits = 16;
 // The random part of a temporary name and its suffix.
 constexpr std::size_t random_length = 6;
 constexpr std::string_view temp_suffix = ".tmp";
@@ -45,6 +47,10 @@ constexpr std::size_t produce_chunk = std::size_t{4} << 20;
 
 std::string cannot_create(const fs::path& target) {
     return "ファイルを作成できません " + display_path(target);
+}
+
+std::string save_running() {
+    return "このファイルの別の保存が実行中です。その保存が終わってから、もう一度保存してください。";
 }
 
 class Fd {
@@ -288,21 +294,31 @@ std::optional<fs::path> made_cache_folder() {
     return dir;
 }
 
-// What a backup's name starts with. Beside the file its name ties it to the file; in the
-// cache folder, files of one name from many folders meet, so the name also carries a hash
-// of the file's whole path.
-std::string backup_key(const fs::path& file, bool in_cache) {
-    const std::string name = file.filename().native();
-    if (!in_cache) return name_prefix(name, backup_name_room);
-    std::error_code ec;
-    fs::path whole = fs::canonical(file, ec);
-    if (ec) whole = fs::absolute(file, ec).lexically_normal();
-    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
-    for (unsigned char c : whole.native()) hash = (hash ^ c) * 1099511628211u;
-    constexpr std::size_t hash_digits = 16;
+// A hash of `text` in hexadecimal digits (FNV-1a).
+std::string hash_hex(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211u;
     char hex[hash_digits + 1];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return name_prefix(name, backup_name_room - (1 + hash_digits)) + "." + hex;
+    return hex;
+}
+
+// What a backup's name starts with: the file's name where it fits, so that the backup
+// sorts next to it. Where it must be cut, two names alike in their first bytes would meet,
+// so the cut name carries a hash of the whole name. In the cache folder, files of one name
+// from many folders meet, so the name always carries a hash of the file's whole path.
+std::string backup_key(const fs::path& file, bool in_cache) {
+    const std::string name = file.filename().native();
+    std::string whole = name;
+    if (in_cache) {
+        std::error_code ec;
+        fs::path path = fs::canonical(file, ec);
+        if (ec) path = fs::absolute(file, ec).lexically_normal();
+        whole = path.native();
+    } else if (name.size() <= backup_name_room) {
+        return name;
+    }
+    return name_prefix(name, backup_name_room - (1 + hash_digits)) + "." + hash_hex(whole);
 }
 
 std::string backup_name(const std::string& key, int number) {
@@ -311,13 +327,34 @@ std::string backup_name(const std::string& key, int number) {
     return name;
 }
 
-// Whether `name` is a backup name of `key`, numbered or not.
+// Whether `name` is one that backup_name gives for `key`.
 bool is_backup_name(std::string_view name, std::string_view key) {
     const std::string first = std::string(key) + std::string(backup_mark);
     if (name == first) return true;
-    if (!name.starts_with(first + "-") || name.size() == first.size() + 1) return false;
-    std::string_view digits = name.substr(first.size() + 1);
-    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!name.starts_with(first + "-")) return false;
+    const std::string_view digits = name.substr(first.size() + 1);
+    int number = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    // Only numbers the program gives, written as it writes them: not "-1", not "-007".
+    return ec == std::errc{} && end == digits.data() + digits.size() && number >= 2 &&
+           number <= name_tries && std::to_string(number) == digits;
+}
+
+// Renames `from` to `to` unless a file has that name; 0 or the error number (EEXIST when
+// the name is taken).
+int rename_noreplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a link fails just as surely on a taken name.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+    // Nor links: a look first, which only a save racing this one can outrun.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 // Gives the finished backup in `temp` its visible name in `dir`, never over another file.
@@ -325,22 +362,14 @@ bool is_backup_name(std::string_view name, std::string_view key) {
 fs::path publish_backup(const fs::path& temp, const fs::path& dir, const std::string& key) {
     for (int number = 1; number <= name_tries; ++number) {
         fs::path name = dir / backup_name(key, number);
-        int r = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
-        if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the flag: a link fails just as surely on a taken name.
-            r = ::link(temp.c_str(), name.c_str());
-            if (r == 0) {
-                ::unlink(temp.c_str());
-            } else if (errno == EPERM || errno == EOPNOTSUPP) {
-                // Nor links: a look first, which only a save racing this one can outrun.
-                struct stat st {};
-                if (::lstat(name.c_str(), &st) == 0) continue;
-                r = ::rename(temp.c_str(), name.c_str());
-            }
+        int err = rename_noreplace(temp, name);
+        if (err == 0) return name;
+        if (err != EEXIST) {
+            errno = err;
+            return {};
         }
-        if (r == 0) return name;
-        if (errno != EEXIST) return {};
     }
+    errno = EEXIST;
     return {};
 }
 
@@ -393,18 +422,78 @@ int write_backup(int from, const fs::path& file, fs::path& backup, fs::path& fol
     return 0;
 }
 
-// After a save of `file` that succeeded: the temporary files killed saves left beside it
-// (and in `backup_dir` too, when the save kept its backup there) go, and so does every
-// backup of it, beside it and in the cache folder, as the file is whole again.
+// After a save of `file` that succeeded, while it still holds the file's lock: the
+// temporary files killed saves left beside it (and in `backup_dir` too, when the save kept
+// its backup there) go, and so does every backup of it, beside it and in the cache folder,
+// as the file is whole again. Holding the lock, the save knows no other save of the file
+// is running, so a backup it may not open to test is a killed save's too. (Temporary names
+// carry only the first bytes of the name, so those of other files' saves are tested.)
 void clear_after_save(const fs::path& file, const fs::path* backup_dir) {
     clear_leftovers(folder_of(file), file);
     if (backup_dir) clear_leftovers(*backup_dir, file);
     for (const fs::path& backup : interrupted_save_backups(file)) remove_unless_held(backup, true);
 }
 
-// The normal way: a new file beside the old, renamed over it once complete.
+// Two saves of one file must never overlap: written in place, the later one's bytes end
+// up inside the earlier one's, and either one's success removes the other's backup. So a
+// save holds an exclusive flock on the file from before it reads or writes anything until
+// it has ended, and one that finds the lock held fails at once.
+//
+// The lock is on the file's inode, which every name of it shares (hard links, symbolic
+// links), and any user who may save the file can take it: the file is opened for writing,
+// which the save needs the right to anyway (and flock over NFS needs for an exclusive
+// lock). A rename puts a new inode under the name; the new file is locked from its
+// creation until its save has ended, and a save that locked the old inode after the rename
+// finds the name moved on and starts again with the new one.
+struct FileLock {
+    Fd fd;  // holds the lock; -1 when there is no file yet
+    bool readable = false;
+    struct stat st {};  // the locked file's
+};
+
+// Locks the file at `dest` for this save; nullopt, or the error text. No file there is no
+// error: the save then makes it, without replacing one that appears meanwhile.
+std::optional<std::string> lock_file(const fs::path& dest, const fs::path& target, FileLock& lock) {
+    for (int i = 0; i < name_tries; ++i) {
+        struct stat named {};
+        if (::stat(dest.c_str(), &named) != 0) {
+            if (errno == ENOENT) return std::nullopt;
+            return cannot_create(target);
+        }
+        // A folder, a device or a pipe cannot be replaced by a file without destroying it.
+        if (!S_ISREG(named.st_mode)) return cannot_create(target);
+        // A rename needs only the folder's right; the file's own rights decide.
+        if (::faccessat(AT_FDCWD, dest.c_str(), W_OK, AT_EACCESS) != 0)
+            return cannot_create(target);
+        lock.readable = true;
+        lock.fd.reset(::open(dest.c_str(), O_RDWR | O_CLOEXEC));
+        if (lock.fd.get() < 0 && errno == EACCES) {
+            lock.readable = false;
+            lock.fd.reset(::open(dest.c_str(), O_WRONLY | O_CLOEXEC));
+        }
+        if (lock.fd.get() < 0) {
+            if (errno == ENOENT) continue;
+            return cannot_create(target);
+        }
+        if (::flock(lock.fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            int err = errno;
+            lock.fd.reset();
+            return err == EWOULDBLOCK ? save_running() : os_error_text(err);
+        }
+        if (::fstat(lock.fd.get(), &lock.st) != 0) return os_error_text(errno);
+        if (::stat(dest.c_str(), &named) == 0 && named.st_dev == lock.st.st_dev &&
+            named.st_ino == lock.st.st_ino)
+            return std::nullopt;
+        lock.fd.reset();  // renamed over or removed meanwhile
+    }
+    return save_running();
+}
+
+// The normal way: a new file beside the old, renamed over it once complete. `fd` holds the
+// new file's lock, which stays held until the save has ended.
 std::optional<std::string> write_through_temp(Fd& fd, const fs::path& temp, const fs::path& dest,
-                                              const ByteProducer& produce, WriteFunction write_fn) {
+                                              bool replace, const ByteProducer& produce,
+                                              WriteFunction write_fn) {
     auto fail = [&](std::string text) -> std::optional<std::string> {
         fd.reset();
         ::unlink(temp.c_str());
@@ -415,11 +504,15 @@ std::optional<std::string> write_through_temp(Fd& fd, const fs::path& temp, cons
     if (writer.error != 0) return fail(os_error_text(writer.error));
     if (made) return fail(*made);
     if (::fsync(fd.get()) != 0) return fail(os_error_text(errno));
-    // The lock goes with the last descriptor: it stays held until the file has its name.
+    // The lock goes with the last descriptor.
     Fd lock(::dup(fd.get()));
     if (int closed = fd.close(); closed != 0) return fail(os_error_text(closed));
-    if (::rename(temp.c_str(), dest.c_str()) != 0) return fail(os_error_text(errno));
-    lock.reset();
+    if (replace) {
+        if (::rename(temp.c_str(), dest.c_str()) != 0) return fail(os_error_text(errno));
+    } else if (int err = rename_noreplace(temp, dest); err != 0) {
+        // Another save made the file meanwhile.
+        return fail(err == EEXIST ? save_running() : os_error_text(err));
+    }
 
     // Make the rename itself durable; the new file is complete either way.
     Fd dir(::open(folder_of(dest).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -428,9 +521,11 @@ std::optional<std::string> write_through_temp(Fd& fd, const fs::path& temp, cons
     return std::nullopt;
 }
 
-// The careful editor's way: the old bytes kept in a backup, then overwritten in place.
-std::optional<std::string> write_in_place(const fs::path& dest, const fs::path& target,
-                                          const ByteProducer& produce, WriteFunction write_fn) {
+// The careful editor's way: the old bytes kept in a backup, then overwritten in place
+// through `fd`, which holds the file's lock.
+std::optional<std::string> write_in_place(Fd& fd, const struct stat& st, const fs::path& dest,
+                                          const fs::path& target, const ByteProducer& produce,
+                                          WriteFunction write_fn) {
     // Made once before anything is touched: a table that cannot be written fails here.
     off_t size = 0;
     if (auto made = produce([&](std::string_view chunk) {
@@ -438,11 +533,6 @@ std::optional<std::string> write_in_place(const fs::path& dest, const fs::path& 
             return true;
         }))
         return made;
-
-    Fd fd(::open(dest.c_str(), O_RDWR | O_CLOEXEC));
-    if (fd.get() < 0) return cannot_create(target);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return os_error_text(errno);
 
     fs::path backup, backup_dir;
     Fd backup_lock;
@@ -473,6 +563,8 @@ std::optional<std::string> write_in_place(const fs::path& dest, const fs::path& 
     }
     if (::ftruncate(fd.get(), writer.written) != 0) return fail(errno);
     if (::fsync(fd.get()) != 0) return fail(errno);
+    // The file's lock goes with the last descriptor: it stays held until the cleaning ends.
+    Fd lock(::dup(fd.get()));
     if (int closed = fd.close(); closed != 0) return fail(closed);
     ::unlink(backup.c_str());
     backup_lock.reset();
@@ -505,33 +597,26 @@ std::optional<std::string> write_file_replacing(const fs::path& target, const By
     std::optional<fs::path> resolved = resolve_links(target);
     if (!resolved) return cannot_create(target);
     const fs::path& dest = *resolved;
-    struct stat st {};
-    bool exists = false;
-    if (::stat(dest.c_str(), &st) == 0) {
-        // A folder, a device or a pipe cannot be replaced by a file without destroying it.
-        if (!S_ISREG(st.st_mode)) return cannot_create(target);
-        exists = true;
-    } else if (errno != ENOENT) {
-        return cannot_create(target);
-    }
-    // A rename needs only the folder's right; the file's own rights decide.
-    if (exists && ::faccessat(AT_FDCWD, dest.c_str(), W_OK, AT_EACCESS) != 0)
-        return cannot_create(target);
+    FileLock file;
+    if (auto refused = lock_file(dest, target, file)) return refused;
+    const bool exists = file.fd.get() >= 0;
 
-    if (!exists || st.st_nlink == 1) {
+    if (!exists || file.st.st_nlink == 1) {
         fs::path temp;
         // The mode 0666 lets the umask decide, as for any new file.
         Fd fd(create_temp(folder_of(dest), dest, 0666, temp));
         if (fd.get() < 0) {
             if (!exists) return cannot_create(target);
-        } else if (!exists || takes_identity(fd.get(), dest, st)) {
-            return write_through_temp(fd, temp, dest, produce, write_fn);
+        } else if (!exists || takes_identity(fd.get(), dest, file.st)) {
+            return write_through_temp(fd, temp, dest, exists, produce, write_fn);
         } else {
             fd.reset();
             ::unlink(temp.c_str());
         }
     }
-    return write_in_place(dest, target, produce, write_fn);
+    // Writing in place reads the old bytes for the backup.
+    if (!file.readable) return cannot_create(target);
+    return write_in_place(file.fd, file.st, dest, target, produce, write_fn);
 }
 
 std::optional<std::string> write_file_replacing(const fs::path& target, std::string_view bytes,

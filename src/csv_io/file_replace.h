@@ -37,34 +37,41 @@ using ByteProducer = std::function<std::optional<std::string>(const ByteSink& si
 // (beside the file when the folder allows it, else in $XDG_CACHE_HOME/mireldon/ or
 // ~/.cache/mireldon/), the new bytes overwrite the file, which is cut to their length and
 // flushed, and the backup is removed. The backup is named "NAME.mireldon-backup" (then
-// "-2", "-3"...), in the cache folder "NAME.{hash of the path}.mireldon-backup" (numbered
-// the same way), gets that name only once it is whole, and is locked while its save runs.
+// "-2", "-3"... up to "-100"); a name too long for that is cut between characters and
+// carries a hash of the whole name: "CUT.{hash of the name}.mireldon-backup". In the cache
+// folder it is "NAME.{hash of the path}.mireldon-backup" (cut the same way, numbered the
+// same way). It gets that name only once it is whole, and is locked while its save runs.
 // When the write fails after it began, or the save is killed, the backup stays; the error
 // text names it, and interrupted_save_backups finds it.
 //
+// Saves of one file never overlap: a save holds an exclusive lock on the file from before
+// it reads or writes anything until it has ended, and one that finds the file locked by
+// another save changes nothing and fails at once with "このファイルの別の保存が実行中です。
+// その保存が終わってから、もう一度保存してください。".
+//
 // Temporary files are ".NAME.XXXXXX.tmp", locked while a save writes them. A successful
-// save, either way, removes those of its file that killed saves left and no save holds,
-// and every backup of its file (those interrupted_save_backups finds) that no running save
-// holds: the file is whole again.
+// save, either way, still holding the file's lock, removes those of its file that killed
+// saves left and no save holds, and every backup of its file (those
+// interrupted_save_backups finds): the file is whole again.
 //
 // Returns nullopt on success, else the error text: "ファイルを作成できません {path}" when
 // the file may not be written (access(2) for the effective user: for root, only a
 // read-only file system or an immutable file refuses), cannot be created there (the
 // folder is missing or closed, the target is a folder or other non-regular file), or no
-// backup can be made; the producer's own text; or the system's wording with
-// " (os error N)" when writing, flushing or renaming fails. The temporary file never
-// stays behind.
+// backup can be made; the text above when another save runs; the producer's own text; or
+// the system's wording with " (os error N)" when writing, flushing or renaming fails. The
+// temporary file never stays behind.
 std::optional<std::string> write_file_replacing(const std::filesystem::path& target,
                                                 const ByteProducer& produce,
                                                 WriteFunction write_fn = nullptr);
-
-// The backups that saves of `file` left because they were stopped while writing it in
-// place: beside it and in the cache folder, in name order.
-std::vector<std::filesystem::path> interrupted_save_backups(const std::filesystem::path& file);
 
 // The same for bytes already in memory.
 std::optional<std::string> write_file_replacing(const std::filesystem::path& target,
                                                 std::string_view bytes,
                                                 WriteFunction write_fn = nullptr);
+
+// The backups that saves of `file` left because they were stopped while writing it in
+// place: beside it and in the cache folder, in name order.
+std::vector<std::filesystem::path> interrupted_save_backups(const std::filesystem::path& file);
 
 }  // namespace mireldon

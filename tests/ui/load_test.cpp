@@ -442,6 +442,31 @@ TEST(Loading, ASaveThatSucceedsEndsTheTellingOfEveryBackup) {
     EXPECT_EQ(app.current_path, path);
 }
 
+// Two long names alike in the bytes a backup's name keeps: opening one names only its own
+// backups, not those of the other.
+TEST(Loading, ALongNameIsToldOnlyItsOwnBackup) {
+    TempDir dir;
+    CacheFolderAt cache(dir.path() / "cache");
+    std::string lead;
+    for (int i = 0; i < 78; ++i) lead += "商";
+    auto a = dir.write(lead + "XA.csv", numbered_rows("code", 2000, "old"));
+    auto b = dir.write(lead + "XB.csv", numbered_rows("code", 2000, "old"));
+    std::filesystem::create_hard_link(a, dir.path() / "link.csv");
+    ASSERT_EQ(kill_save(a, numbered_rows("code", 4000, "new")), "killed by signal 9");
+    const std::vector<std::filesystem::path> backups = interrupted_save_backups(a);
+    ASSERT_EQ(backups.size(), 1u);
+
+    test::FrameDriver driver;
+    App app = create_app({"mireldon", b.string()}, std::nullopt);
+    finish_load(driver, app);
+    ASSERT_EQ(app.current_path, b);
+    EXPECT_TRUE(fake::state().boxes.empty());
+    start_load(app, a);
+    finish_load(driver, app);
+    ASSERT_EQ(fake::state().boxes.size(), 1u);
+    EXPECT_EQ(fake::state().boxes[0].text, interrupted_text(backups));
+}
+
 TEST(StatusLine, Texts) {
     App app;
     update_status_line(app);

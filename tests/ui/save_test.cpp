@@ -2,7 +2,9 @@
 // the files written.
 #include "app/save.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,6 +224,37 @@ TEST(SaveFlow, FailuresKeepThePathTheStatusAndTheOldFile) {
         EXPECT_EQ(read_file(original), "keep me");
         EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "a-folder"));
     }
+}
+
+// The same file open twice (two windows): while one save of it runs, holding its lock, a
+// save from the other fails at once with an error box and changes nothing.
+TEST(SaveFlow, SaveWhileAnotherSaveOfTheFileRunsFailsAndChangesNothing) {
+    TempDir dir;
+    auto path = dir.path() / "items.csv";
+    std::ofstream(path) << "being saved";
+    int running = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    App app = test::app_with_table({"a"}, {{"1"}}, test::TableFile{path, FileEncoding::Utf8});
+    std::string status = app.status_text;
+    handle_action(app, Action::Save);
+    ::close(running);
+    ASSERT_EQ(fake::state().boxes.size(), 1u);
+    EXPECT_EQ(fake::state().boxes[0].title, "エラー");
+    EXPECT_EQ(fake::state().boxes[0].level, platform::BoxLevel::Error);
+    EXPECT_EQ(fake::state().boxes[0].buttons, platform::BoxButtons::Ok);
+    EXPECT_EQ(fake::state().boxes[0].text,
+              "CSVファイルの保存に失敗しました：このファイルの別の保存が実行中です。"
+              "その保存が終わってから、もう一度保存してください。");
+    EXPECT_EQ(read_file(path), "being saved");
+    EXPECT_EQ(app.status_text, status);
+    EXPECT_FALSE(app.toast_text.has_value());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+    // Once it has ended, saving works again.
+    handle_action(app, Action::Save);
+    EXPECT_EQ(fake::state().boxes.size(), 1u);
+    EXPECT_EQ(read_file(path), "\"a\"\n\"1\"\n");
 }
 
 // Through real frames: the frame in which the save dialog closed is drawn and ended

@@ -27,18 +27,14 @@
 
 #include "csv_io/text_decode.h"
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 namespace mireldon {
 namespace {
 
-namespace fs = std::filesystem;
+using test::read_file;
 
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+namespace fs = std::filesystem;
 
 void write_all(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary);
@@ -98,7 +94,7 @@ TEST_F(FileReplace, NewFileGetsTheBytesAndTheUmasksMode) {
     std::optional<std::string> err = write_file_replacing(target, "\"a\"\n");
     ::umask(old_mask);
     ASSERT_FALSE(err) << *err;
-    EXPECT_EQ(read_all(target), "\"a\"\n");
+    EXPECT_EQ(read_file(target), "\"a\"\n");
     EXPECT_EQ(mode_of(target), 0640u);
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"新規.csv"});
 }
@@ -108,7 +104,7 @@ TEST_F(FileReplace, ReplacedFileKeepsItsModeAndLosesItsOldBytes) {
     write_all(target, std::string(100000, 'o'));
     ASSERT_EQ(::chmod(target.c_str(), 0604), 0);
     ASSERT_FALSE(write_file_replacing(target, "new"));
-    EXPECT_EQ(read_all(target), "new");
+    EXPECT_EQ(read_file(target), "new");
     EXPECT_EQ(mode_of(target), 0604u);
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"items.csv"});
 }
@@ -117,7 +113,7 @@ TEST_F(FileReplace, EmptyBytesMakeAnEmptyFile) {
     fs::path target = dir / "empty.csv";
     write_all(target, "old");
     ASSERT_FALSE(write_file_replacing(target, ""));
-    EXPECT_EQ(read_all(target), "");
+    EXPECT_EQ(read_file(target), "");
 }
 
 TEST_F(FileReplace, RelativeTargetIsWrittenInTheWorkingFolder) {
@@ -126,7 +122,7 @@ TEST_F(FileReplace, RelativeTargetIsWrittenInTheWorkingFolder) {
     std::optional<std::string> err = write_file_replacing("rel.csv", "x");
     fs::current_path(cwd);
     ASSERT_FALSE(err) << *err;
-    EXPECT_EQ(read_all(dir / "rel.csv"), "x");
+    EXPECT_EQ(read_file(dir / "rel.csv"), "x");
 }
 
 TEST_F(FileReplace, LinkIsFollowedAndStaysALink) {
@@ -137,7 +133,7 @@ TEST_F(FileReplace, LinkIsFollowedAndStaysALink) {
     fs::create_symlink("real.csv", link);
     ASSERT_FALSE(write_file_replacing(link, "new"));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(read_all(real), "new");
+    EXPECT_EQ(read_file(real), "new");
     EXPECT_EQ(mode_of(real), 0600u);
 }
 
@@ -196,7 +192,7 @@ TEST_F(FileReplace, WriteErrorLeavesTheOldFileAsItWas) {
             write_file_replacing(target, std::string(200000, 'n'), c.write);
         ASSERT_TRUE(err) << c.name;
         EXPECT_EQ(*err, c.error) << c.name;
-        EXPECT_EQ(read_all(target), old_bytes) << c.name;
+        EXPECT_EQ(read_file(target), old_bytes) << c.name;
         EXPECT_EQ(mode_of(target), 0644u) << c.name;
         EXPECT_EQ(names_in(dir), std::vector<std::string>{"items.csv"}) << c.name;
     }
@@ -208,7 +204,7 @@ TEST_F(FileReplace, InterruptedAndShortWritesAreContinued) {
     for (int i = 0; i < 1000; ++i) bytes += std::to_string(i) + ",";
     g_calls = 0;
     ASSERT_FALSE(write_file_replacing(target, bytes, interrupted_and_short));
-    EXPECT_EQ(read_all(target), bytes);
+    EXPECT_EQ(read_file(target), bytes);
 }
 
 TEST_F(FileReplace, MissingFolderCannotBeCreated) {
@@ -229,7 +225,7 @@ TEST_F(FileReplace, FolderOrFileInThePathIsLeftAlone) {
     write_all(folder / "inside.txt", "keep");
     EXPECT_EQ(write_file_replacing(folder, "a"), "ファイルを作成できません " + folder.string());
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_EQ(read_all(folder / "inside.txt"), "keep");
+    EXPECT_EQ(read_file(folder / "inside.txt"), "keep");
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"data.csv"});
 
     // A file where a folder should be.
@@ -237,7 +233,7 @@ TEST_F(FileReplace, FolderOrFileInThePathIsLeftAlone) {
     write_all(plain, "p");
     EXPECT_EQ(write_file_replacing(plain / "x.csv", "a"),
               "ファイルを作成できません " + (plain / "x.csv").string());
-    EXPECT_EQ(read_all(plain), "p");
+    EXPECT_EQ(read_file(plain), "p");
 }
 
 TEST_F(FileReplace, PipeIsNotReplaced) {
@@ -276,7 +272,7 @@ TEST_F(FileReplace, FullFileSystemLeavesTheOldFileAsItWas) {
     std::string old_bytes(20000, 'o');
     write_all(target, old_bytes);
     std::optional<std::string> err = write_file_replacing(target, std::string(200000, 'n'));
-    std::string after = read_all(target);
+    std::string after = read_file(target);
     std::vector<std::string> names = names_in(mnt);
     ::umount(mnt.c_str());
     ASSERT_TRUE(err);
@@ -349,7 +345,7 @@ TEST_F(FileReplace, FileTheUserMayNotWriteIsRefusedAndLeftAlone) {
             as_other_user([&] { return outcome(write_file_replacing(target, "new")); });
         if (!got) GTEST_SKIP() << "cannot become another user here";
         EXPECT_EQ(*got, "ファイルを作成できません " + target.string()) << c.name;
-        EXPECT_EQ(read_all(target), "old") << c.name;
+        EXPECT_EQ(read_file(target), "old") << c.name;
         EXPECT_EQ(facts_of(target).uid, c.uid) << c.name;
         EXPECT_EQ(names_in(open_dir), std::vector<std::string>{"items.csv"}) << c.name;
     }
@@ -361,7 +357,7 @@ TEST_F(FileReplace, RootWritesAReadOnlyFileAndKeepsItsMode) {
     if (::geteuid() != 0) GTEST_SKIP() << "a case for root";
     fs::path target = file(dir, "items.csv", "old", third_owner, third_owner, 0444);
     ASSERT_FALSE(write_file_replacing(target, "new"));
-    EXPECT_EQ(read_all(target), "new");
+    EXPECT_EQ(read_file(target), "new");
     FileFacts f = facts_of(target);
     EXPECT_EQ(f.mode, 0444u);
     EXPECT_EQ(f.uid, third_owner);
@@ -376,7 +372,7 @@ TEST_F(FileReplace, ExistingFileOnAReadOnlyFileSystemIsRefused) {
     write_all(mnt / "x.csv", "old");
     ASSERT_EQ(::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     std::optional<std::string> err = write_file_replacing(mnt / "x.csv", "new");
-    std::string after = read_all(mnt / "x.csv");
+    std::string after = read_file(mnt / "x.csv");
     ::umount(mnt.c_str());
     EXPECT_EQ(err, "ファイルを作成できません " + (mnt / "x.csv").string());
     EXPECT_EQ(after, "old");
@@ -404,7 +400,7 @@ TEST_F(FileReplace, SharedFileIsWrittenInPlaceWhenARenameWouldChangeIt) {
             as_other_user([&] { return outcome(write_file_replacing(target, "new bytes")); });
         if (!got) GTEST_SKIP() << "cannot become another user here";
         EXPECT_EQ(*got, "ok") << c.name;
-        EXPECT_EQ(read_all(target), "new bytes") << c.name;
+        EXPECT_EQ(read_file(target), "new bytes") << c.name;
         FileFacts after = facts_of(target);
         EXPECT_EQ(after.uid, c.uid) << c.name;
         EXPECT_EQ(after.gid, c.gid) << c.name;
@@ -430,8 +426,8 @@ TEST_F(FileReplace, HardLinkedFileStaysOneFileUnderAllItsNames) {
     fs::create_hard_link(target, dir / "other-name.csv");
     FileFacts before = facts_of(target);
     ASSERT_FALSE(write_file_replacing(target, "new"));
-    EXPECT_EQ(read_all(target), "new");
-    EXPECT_EQ(read_all(dir / "other-name.csv"), "new");
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(read_file(dir / "other-name.csv"), "new");
     FileFacts after = facts_of(target);
     EXPECT_EQ(after.ino, before.ino);
     EXPECT_EQ(after.links, 2u);
@@ -459,7 +455,7 @@ TEST_F(FileReplace, WritableFileInAClosedFolderIsSavedInPlace) {
         });
         if (!got) GTEST_SKIP() << "cannot become another user here";
         EXPECT_EQ(*got, "ok") << xdg;
-        EXPECT_EQ(read_all(target), "new");
+        EXPECT_EQ(read_file(target), "new");
         EXPECT_EQ(facts_of(target).uid, 0u);
         EXPECT_EQ(names_in(closed), std::vector<std::string>{"items.csv"});
         EXPECT_TRUE(fs::is_directory(cache / "mireldon")) << xdg;
@@ -490,16 +486,16 @@ TEST_F(FileReplace, FailedWriteInPlaceNamesTheBackup) {
     // Beside the file under a name that sorts next to it; a second one gets a number.
     fs::path backup = backup_named_in(*err);
     EXPECT_EQ(backup, dir / "items.csv.mireldon-backup");
-    EXPECT_EQ(read_all(backup), old_bytes);
+    EXPECT_EQ(read_file(backup), old_bytes);
     EXPECT_EQ(facts_of(backup).mode, 0600u);
     const std::string half(100000, 'n');
-    EXPECT_EQ(read_all(target).substr(0, half.size()), half);
+    EXPECT_EQ(read_file(target).substr(0, half.size()), half);
     write_all(target, "second old");
     g_calls = 0;
     err = write_file_replacing(target, std::string(200000, 'n'), half_then_no_space);
     ASSERT_TRUE(err);
     EXPECT_EQ(fs::path(backup_named_in(*err)), dir / "items.csv.mireldon-backup-2");
-    EXPECT_EQ(read_all(dir / "items.csv.mireldon-backup-2"), "second old");
+    EXPECT_EQ(read_file(dir / "items.csv.mireldon-backup-2"), "second old");
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"items.csv", "items.csv.mireldon-backup",
                                                        "items.csv.mireldon-backup-2", "link.csv"}));
     EXPECT_EQ(interrupted_save_backups(target),
@@ -525,7 +521,7 @@ TEST_F(FileReplace, FailedWriteInPlaceNamesTheBackup) {
     EXPECT_EQ(name.rfind("items.csv.", 0), 0u) << name;
     EXPECT_EQ(name.size(), std::string("items.csv.").size() + 16 + 16) << name;
     EXPECT_TRUE(name.ends_with(".mireldon-backup")) << name;
-    EXPECT_EQ(read_all(backup), old_bytes);
+    EXPECT_EQ(read_file(backup), old_bytes);
     EXPECT_EQ(facts_of(backup).uid, nobody);
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     EXPECT_EQ(interrupted_save_backups(in_closed), std::vector<fs::path>{backup});
@@ -544,7 +540,7 @@ TEST_F(FileReplace, ProducerErrorLeavesEverythingAsItWas) {
         write_all(target, "old");
         if (linked) fs::create_hard_link(target, dir / "link.csv");
         EXPECT_EQ(write_file_replacing(target, failing), "CSVバッファが有効なUTF-8ではありません");
-        EXPECT_EQ(read_all(target), "old");
+        EXPECT_EQ(read_file(target), "old");
         std::vector<std::string> expected = {"items.csv"};
         if (linked) expected.push_back("link.csv");
         EXPECT_EQ(names_in(dir), expected);
@@ -593,7 +589,7 @@ TEST_F(FileReplace, ExtendedAttributesAndAclsAreKept) {
         ::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
     FileFacts before = facts_of(target);
     ASSERT_FALSE(write_file_replacing(target, "new"));
-    EXPECT_EQ(read_all(target), "new");
+    EXPECT_EQ(read_file(target), "new");
     EXPECT_EQ(xattr_of(target, "user.origin"), "shop");
     if (with_acl) {
         EXPECT_EQ(xattr_of(target, "system.posix_acl_access"), acl);
@@ -629,7 +625,7 @@ TEST_F(FileReplace, DanglingLinkSavesToTheFileItNamesAndStays) {
     for (const auto& c : cases) {
         ASSERT_FALSE(write_file_replacing(c.link, "new")) << c.link;
         EXPECT_TRUE(fs::is_symlink(c.link));
-        EXPECT_EQ(read_all(c.file), "new");
+        EXPECT_EQ(read_file(c.file), "new");
     }
     EXPECT_TRUE(fs::is_symlink(dir / "absolute.csv"));
 
@@ -664,18 +660,22 @@ TEST_F(FileReplace, TemporaryNameIsCutBetweenCharacters) {
             EXPECT_EQ(g_written_name.rfind("." + std::string(62, 'a') + ".", 0), 0u)
                 << g_written_name;
         }
-        EXPECT_EQ(read_all(target), "new");
+        EXPECT_EQ(read_file(target), "new");
         fs::remove(dir / "link.csv");
     }
-    // The backup keeps the whole name while the folder's 255 bytes allow it, and is cut
-    // between characters where they do not; its name is in the error of a failed write.
+    // The backup keeps the whole name while the folder's 255 bytes allow it (with the mark
+    // and the longest number); a longer name is cut between characters and carries a hash
+    // of the whole name. Its name is in the error of a failed write.
     const struct {
         std::string name;
         std::string kept;
+        bool hashed;
     } cases[] = {
-        {name, name},
-        // 231 bytes of ASCII, then characters of three bytes: 235 bytes fall in the second.
-        {std::string(231, 'a') + "商品一覧.csv", std::string(231, 'a') + "商"},
+        {name, name, false},
+        {std::string(230, 'a') + "b.csv", std::string(230, 'a') + "b.csv", false},
+        {std::string(231, 'a') + "b.csv", std::string(218, 'a'), true},
+        // 217 bytes of ASCII, then characters of three bytes: 218 bytes fall in the first.
+        {std::string(217, 'a') + "商品一覧商品一覧.csv", std::string(217, 'a'), true},
     };
     for (const auto& c : cases) {
         fs::path target = dir / c.name;
@@ -686,12 +686,55 @@ TEST_F(FileReplace, TemporaryNameIsCutBetweenCharacters) {
             write_file_replacing(target, std::string(9000, 'n'), half_then_no_space);
         ASSERT_TRUE(err);
         std::string backup = fs::path(backup_named_in(*err)).filename();
-        EXPECT_EQ(backup, c.kept + ".mireldon-backup") << *err;
+        const std::string mark = ".mireldon-backup";
+        ASSERT_TRUE(backup.ends_with(mark)) << backup;
+        std::string key = backup.substr(0, backup.size() - mark.size());
+        if (c.hashed) {
+            ASSERT_EQ(key.size(), c.kept.size() + 17) << backup;
+            EXPECT_EQ(key[c.kept.size()], '.') << backup;
+            EXPECT_TRUE(std::all_of(key.end() - 16, key.end(), ::isxdigit)) << backup;
+            key.resize(c.kept.size());
+        }
+        EXPECT_EQ(key, c.kept) << backup;
+        EXPECT_LE(backup.size() + 4, 255u) << backup;  // room for "-100"
         EXPECT_TRUE(utf8_valid(backup)) << backup;
         EXPECT_EQ(interrupted_save_backups(target), std::vector<fs::path>{dir / backup});
         fs::remove(dir / "link.csv");
         fs::remove(dir / backup);
     }
+}
+
+// Two long names alike in the bytes a backup's name keeps: each file finds and removes
+// only its own backups.
+TEST_F(FileReplace, LongNamesAlikeInTheirFirstBytesKeepTheirOwnBackups) {
+    std::string lead;
+    for (int i = 0; i < 78; ++i) lead += "商";
+    const fs::path a = dir / (lead + "XA.csv");
+    const fs::path b = dir / (lead + "XB.csv");
+    const std::string old_bytes = "\"品番\"\n" + std::string(60000, 'o');
+    for (const fs::path& p : {a, b}) {
+        write_all(p, old_bytes);
+        fs::create_hard_link(p, p.string() + "-link");  // so the killed saves write in place
+        ASSERT_EQ(
+            test::run_in_child([&] {
+                return outcome(write_file_replacing(p, std::string(200000, 'n'), half_then_killed));
+            }),
+            "killed by signal 9");
+    }
+    const std::vector<fs::path> of_a = interrupted_save_backups(a);
+    const std::vector<fs::path> of_b = interrupted_save_backups(b);
+    ASSERT_EQ(of_a.size(), 1u);
+    ASSERT_EQ(of_b.size(), 1u);
+    EXPECT_NE(of_a, of_b);
+    EXPECT_EQ(read_file(of_a[0]), old_bytes);
+
+    ASSERT_FALSE(write_file_replacing(b, "new"));
+    EXPECT_TRUE(interrupted_save_backups(b).empty());
+    EXPECT_EQ(interrupted_save_backups(a), of_a);
+    EXPECT_EQ(read_file(of_a[0]), old_bytes);
+    ASSERT_FALSE(write_file_replacing(a, "new"));
+    EXPECT_TRUE(interrupted_save_backups(a).empty());
+    EXPECT_EQ(names_in(dir).size(), 4u);  // the files and their links
 }
 
 // A save killed while it overwrites the file in place leaves the file cut or mixed and
@@ -707,17 +750,17 @@ TEST_F(FileReplace, SaveKilledWhileWritingInPlaceLeavesAFoundBackup) {
         return outcome(write_file_replacing(target, std::string(200000, 'n'), half_then_killed));
     });
     ASSERT_EQ(got, "killed by signal 9");
-    const std::string now = read_all(target);
+    const std::string now = read_file(target);
     EXPECT_NE(now, old_bytes);
     EXPECT_EQ(now.substr(0, 1000), std::string(1000, 'n'));
     const fs::path backup = dir / "items.csv.mireldon-backup";
-    EXPECT_EQ(read_all(backup), old_bytes);
+    EXPECT_EQ(read_file(backup), old_bytes);
     EXPECT_EQ(interrupted_save_backups(target), std::vector<fs::path>{backup});
     EXPECT_EQ(interrupted_save_backups(dir / "shortcut.csv"), std::vector<fs::path>{backup});
     EXPECT_TRUE(interrupted_save_backups(backup).empty());
 
     ASSERT_FALSE(write_file_replacing(dir / "shortcut.csv", "new"));
-    EXPECT_EQ(read_all(target), "new");
+    EXPECT_EQ(read_file(target), "new");
     EXPECT_EQ(names_in(dir),
               (std::vector<std::string>{"items.csv", "other-name.csv", "shortcut.csv"}));
     EXPECT_TRUE(interrupted_save_backups(target).empty());
@@ -732,11 +775,22 @@ TEST_F(FileReplace, SuccessfulSaveRemovesEveryBackupOfItsFileAndNothingElse) {
     const fs::path cache_files = folder(cache, "mireldon", 0777);
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     const std::vector<std::string> kept_beside = {
-        "items.csv.mireldon-backup-notes", "items.csv.mireldon-backup-",
-        "items.csv.mireldon-backup-2.csv", "items.csv.mireldon-backup-x2",
-        "items.csv.mireldon-backup.tmp",   ".items.csv.mireldon-backup",
-        "xitems.csv.mireldon-backup",      "other.csv.mireldon-backup",
+        "items.csv.mireldon-backup-notes",
+        "items.csv.mireldon-backup-",
+        "items.csv.mireldon-backup-2.csv",
+        "items.csv.mireldon-backup-x2",
+        "items.csv.mireldon-backup.tmp",
+        ".items.csv.mireldon-backup",
+        "xitems.csv.mireldon-backup",
+        "other.csv.mireldon-backup",
         "items.mireldon-backup",
+        // Numbers the program never writes.
+        "items.csv.mireldon-backup-0",
+        "items.csv.mireldon-backup-1",
+        "items.csv.mireldon-backup-007",
+        "items.csv.mireldon-backup-02",
+        "items.csv.mireldon-backup-101",
+        "items.csv.mireldon-backup-+3",
     };
     // Another folder's items.csv, and a name the cache never gets.
     const std::vector<std::string> kept_in_cache = {"items.csv.0123456789abcdef.mireldon-backup",
@@ -772,7 +826,7 @@ TEST_F(FileReplace, SuccessfulSaveRemovesEveryBackupOfItsFileAndNothingElse) {
 
         ASSERT_FALSE(write_file_replacing(target, "new")) << linked;
         ::close(held);
-        EXPECT_EQ(read_all(target), "new");
+        EXPECT_EQ(read_file(target), "new");
         std::vector<std::string> beside = {"items.csv", "items.csv.mireldon-backup-7"};
         if (linked) beside.push_back("link.csv");
         EXPECT_EQ(names_in(shop), sorted(kept_beside, beside)) << linked;
@@ -786,30 +840,123 @@ TEST_F(FileReplace, SuccessfulSaveRemovesEveryBackupOfItsFileAndNothingElse) {
     ::unsetenv("XDG_CACHE_HOME");
 }
 
-fs::path g_target;
-bool g_backup_kept = false;
+const std::string save_running_text =
+    "このファイルの別の保存が実行中です。その保存が終わってから、もう一度保存してください。";
 
-// Lets another save of the same file run to its end before the first piece is written.
-ssize_t saved_meanwhile(int fd, const void* data, std::size_t size) {
-    if (g_calls++ == 0) {
-        EXPECT_FALSE(write_file_replacing(g_target, "meanwhile"));
-        g_backup_kept = fs::exists(g_target.string() + ".mireldon-backup");
+// What a second save of the file, started while the first writes it, found and left.
+struct SecondSave {
+    std::string outcome;
+    std::vector<std::string> names_before, names_after;
+    std::string bytes_before, bytes_after;
+    std::string backup_after;  // the first save's backup, when it writes in place
+};
+
+fs::path g_target;
+bool g_second_as_other_user = false;
+std::optional<SecondSave> g_second;
+
+// Holds the first save at its first write, after its backup (when it writes in place)
+// and before any byte of the file changes, and runs a second save of the same file.
+ssize_t second_save_meanwhile(int fd, const void* data, std::size_t size) {
+    if (!g_second) {
+        SecondSave seen;
+        seen.names_before = names_in(g_target.parent_path());
+        seen.bytes_before = read_file(g_target);
+        auto save = [] { return outcome(write_file_replacing(g_target, "meanwhile")); };
+        std::optional<std::string> got = g_second_as_other_user ? as_other_user(save) : save();
+        seen.outcome = got.value_or("cannot become another user here");
+        seen.names_after = names_in(g_target.parent_path());
+        seen.bytes_after = read_file(g_target);
+        seen.backup_after = read_file(g_target.string() + ".mireldon-backup");
+        g_second = seen;
     }
     return ::write(fd, data, size);
 }
 
-// A save that succeeds while another save writes the file in place leaves that save's
-// backup: until it ends, that backup is all there is of the old bytes.
-TEST_F(FileReplace, SuccessfulSaveLeavesTheBackupOfASaveStillWriting) {
-    g_target = dir / "items.csv";
-    write_all(g_target, std::string(60000, 'o'));
-    fs::create_hard_link(g_target, dir / "link.csv");
-    g_calls = 0;
-    g_backup_kept = false;
-    ASSERT_FALSE(write_file_replacing(g_target, std::string(200000, 'n'), saved_meanwhile));
-    EXPECT_TRUE(g_backup_kept);
-    EXPECT_EQ(read_all(g_target), std::string(200000, 'n'));
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"items.csv", "link.csv"}));
+// Two saves of one file never overlap: one that starts while another writes the file
+// fails at once with a box's text and leaves the file and the other's backup alone, by
+// either way of saving and whoever runs it; the first then ends whole.
+TEST_F(FileReplace, SecondSaveWhileOneRunsFailsAndLeavesItAlone) {
+    const struct {
+        const char* name;
+        bool in_place;
+        bool other_user;
+    } cases[] = {
+        {"through a new file", false, false},
+        {"in place", true, false},
+        {"through a new file, another user", false, true},
+        {"in place, another user", true, true},
+    };
+    const fs::path shared = open_to_everyone(dir);
+    const std::string old_bytes = "\"品番\"\n" + std::string(60000, 'o');
+    const std::string new_bytes(200000, 'n');
+    for (const auto& c : cases) {
+        if (c.other_user && ::geteuid() != 0) continue;  // needs root to become another user
+        // A file of the shared group that the other user may write.
+        g_target = shared / "items.csv";
+        write_all(g_target, old_bytes);
+        if (c.other_user) {
+            ASSERT_EQ(::chown(g_target.c_str(), 0, other_group), 0);
+        }
+        ASSERT_EQ(::chmod(g_target.c_str(), 0664), 0);
+        if (c.in_place) fs::create_hard_link(g_target, shared / "link.csv");
+        g_second_as_other_user = c.other_user;
+        g_second.reset();
+
+        EXPECT_EQ(outcome(write_file_replacing(g_target, new_bytes, second_save_meanwhile)), "ok")
+            << c.name;
+        ASSERT_TRUE(g_second) << c.name;
+        EXPECT_EQ(g_second->outcome, save_running_text) << c.name;
+        EXPECT_EQ(g_second->names_after, g_second->names_before) << c.name;
+        EXPECT_TRUE(g_second->bytes_after == g_second->bytes_before) << c.name;
+        if (c.in_place) {
+            EXPECT_TRUE(g_second->backup_after == old_bytes) << c.name;
+        } else {
+            EXPECT_TRUE(g_second->bytes_after == old_bytes) << c.name;
+        }
+        EXPECT_TRUE(read_file(g_target) == new_bytes) << c.name;
+        std::vector<std::string> names = {"items.csv"};
+        if (c.in_place) names.push_back("link.csv");
+        EXPECT_EQ(names_in(shared), names) << c.name;
+        fs::remove(shared / "link.csv");
+    }
+}
+
+// Every name of the file shares its lock: a hard link, a symbolic link.
+TEST_F(FileReplace, FileLockedThroughAnyOfItsNamesIsNotSaved) {
+    const fs::path target = dir / "items.csv";
+    fs::create_symlink("items.csv", dir / "shortcut.csv");
+    int held = locked_file(target, "being saved");
+    ASSERT_GE(held, 0);
+    fs::create_hard_link(target, dir / "link.csv");
+    for (const char* name : {"items.csv", "link.csv", "shortcut.csv"})
+        EXPECT_EQ(write_file_replacing(dir / name, "new"), save_running_text) << name;
+    ::close(held);
+    EXPECT_EQ(read_file(target), "being saved");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"items.csv", "link.csv", "shortcut.csv"}));
+    EXPECT_FALSE(write_file_replacing(dir / "link.csv", "new"));
+    EXPECT_EQ(read_file(target), "new");
+}
+
+fs::path g_new_file;
+std::string g_made_meanwhile;
+
+ssize_t new_file_made_meanwhile(int fd, const void* data, std::size_t size) {
+    if (g_made_meanwhile.empty())
+        g_made_meanwhile = outcome(write_file_replacing(g_new_file, "meanwhile"));
+    return ::write(fd, data, size);
+}
+
+// A file that is not there yet has nothing to lock: of two saves that make it, the one
+// that ends first has it, and the other fails without writing over it.
+TEST_F(FileReplace, TwoSavesMakingOneNewFileNeverMix) {
+    g_new_file = dir / "new.csv";
+    g_made_meanwhile.clear();
+    EXPECT_EQ(write_file_replacing(g_new_file, std::string(100000, 'n'), new_file_made_meanwhile),
+              save_running_text);
+    EXPECT_EQ(g_made_meanwhile, "ok");
+    EXPECT_EQ(read_file(g_new_file), "meanwhile");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"new.csv"});
 }
 
 // In a folder others share, the backup of one user's killed save goes with another user's
@@ -829,7 +976,7 @@ TEST_F(FileReplace, SuccessfulSaveRemovesAnotherUsersBackup) {
         as_other_user([&] { return outcome(write_file_replacing(target, "new")); });
     if (!got) GTEST_SKIP() << "cannot become another user here";
     EXPECT_EQ(*got, "ok");
-    EXPECT_EQ(read_all(target), "new");
+    EXPECT_EQ(read_file(target), "new");
     EXPECT_EQ(names_in(open_dir), (std::vector<std::string>{"link.csv", "shared.csv"}));
 }
 
@@ -884,7 +1031,7 @@ TEST_F(FileReplace, FileSizeLimitFailsTheSaveAndLeavesTheOldFile) {
         });
         if (!got) GTEST_SKIP() << "cannot set a file-size limit here";
         EXPECT_EQ(*got, "File too large (os error 27)") << linked;
-        EXPECT_EQ(read_all(target), old_bytes) << linked;
+        EXPECT_EQ(read_file(target), old_bytes) << linked;
         std::vector<std::string> expected = {"items.csv"};
         if (linked) expected.push_back("link.csv");
         EXPECT_EQ(names_in(dir), expected);
