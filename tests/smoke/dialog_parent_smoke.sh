@@ -18,14 +18,6 @@ middle() {
     END { print p[1] + int(g[1] / 2), p[2] + int(g[2] / 2) }'
 }
 
-ctrl() {
-  xdotool keydown ctrl
-  sleep 0.1
-  xdotool key "$1"
-  sleep 0.1
-  xdotool keyup ctrl
-}
-
 # The dialog `$1` is transient for the window, not kept above every window, and its
 # middle lies within a few pixels of the window's; `$2` names it in the failure.
 check_belongs() {
