@@ -28,53 +28,85 @@ void tell_interrupted_saves(const std::filesystem::path& file) {
     platform::message_box("保存の中断", text, platform::BoxLevel::Info, platform::BoxButtons::Ok);
 }
 
-// How many holds there are. Never destroyed: a detached load thread may still wait on it.
-struct Holds {
+// A count that threads can wait to see at zero. Never destroyed: a detached load thread
+// may still use one at exit.
+struct Count {
     std::mutex mutex;
-    std::condition_variable let_go;
+    std::condition_variable at_zero;
     int count = 0;
+
+    void add() {
+        std::lock_guard lock(mutex);
+        ++count;
+    }
+    void remove() {
+        {
+            std::lock_guard lock(mutex);
+            --count;
+        }
+        at_zero.notify_all();
+    }
 };
-Holds& holds() {
-    static Holds* h = new Holds;
-    return *h;
+
+// How many holds there are.
+Count& holds() {
+    static Count* c = new Count;
+    return *c;
+}
+
+// How many load threads have not yet ended.
+Count& running_loads() {
+    static Count* c = new Count;
+    return *c;
 }
 
 void wait_while_held() {
-    Holds& h = holds();
+    Count& h = holds();
     std::unique_lock lock(h.mutex);
-    h.let_go.wait(lock, [&] { return h.count == 0; });
+    h.at_zero.wait(lock, [&] { return h.count == 0; });
 }
+
+// Counts a load thread out when its body ends, after everything the body owned is gone.
+struct LoadThreadEnd {
+    ~LoadThreadEnd() { running_loads().remove(); }
+};
 
 }  // namespace
 
-LoadHold::LoadHold() {
-    std::lock_guard lock(holds().mutex);
-    ++holds().count;
-}
+LoadHold::LoadHold() { holds().add(); }
 
 void LoadHold::release() {
-    if (!std::exchange(held_, false)) return;
-    Holds& h = holds();
-    {
-        std::lock_guard lock(h.mutex);
-        --h.count;
-    }
-    h.let_go.notify_all();
+    if (std::exchange(held_, false)) holds().remove();
 }
 
 void start_load(App& app, std::filesystem::path path) {
     auto [tx, rx] = make_channel<LoadMessage>();
-    std::thread([tx = std::move(tx), path = path, report = app.report_thread_failure]() mutable {
-        wait_while_held();
-        // An unexpected failure ends only this thread; the window goes on.
-        try {
-            load_worker(std::move(tx), std::move(path));
-        } catch (...) {
-            if (!report) throw;
-            report(std::current_exception());
-        }
-    }).detach();
+    running_loads().add();
+    try {
+        std::thread([tx = std::move(tx), path = path,
+                     report = app.report_thread_failure]() mutable {
+            const LoadThreadEnd end;
+            wait_while_held();
+            // An unexpected failure ends only this thread; the window goes on.
+            try {
+                // Taken out of the closure, so that they are gone before the count drops.
+                load_worker(std::move(tx), std::move(path));
+            } catch (...) {
+                if (!report) throw;
+                report(std::current_exception());
+            }
+        }).detach();
+    } catch (...) {
+        running_loads().remove();
+        throw;
+    }
     app.loading.emplace(LoadingState{std::move(rx), 0.0f, std::move(path)});
+}
+
+bool wait_for_load_threads(std::chrono::milliseconds limit) {
+    Count& r = running_loads();
+    std::unique_lock lock(r.mutex);
+    return r.at_zero.wait_for(lock, limit, [&] { return r.count == 0; });
 }
 
 void show_held_load_failure(App& app, int frame_count) {

@@ -1,5 +1,6 @@
 // Starting a background load and taking its messages at the start of each frame.
 #pragma once
+#include <chrono>
 #include <filesystem>
 
 #include "app/app.h"
@@ -13,6 +14,11 @@ void start_load(App& app, std::filesystem::path path);
 void poll_load(App& app);
 // `frame_count`: the frames the window has begun, this one included.
 void show_held_load_failure(App& app, int frame_count);
+
+// Waits until no load thread runs, at most `limit`; false when one still runs then. The
+// program never waits for its loads (an abandoned one runs to its end unwatched); the tests
+// do, so that none outlives the test that started it.
+bool wait_for_load_threads(std::chrono::milliseconds limit);
 
 // While one exists, and until its release, the threads of loads started meanwhile wait
 // before they touch their file: at start-up they would take the processor from the

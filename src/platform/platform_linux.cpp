@@ -17,6 +17,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,91 @@ void after_blocking_call() {
     sync_input_after_block(now);
 }
 
+// The main window's X11 connection and window; none without a window (the box of a
+// child process) or off X11.
+std::optional<SDL_SysWMinfo> main_window_x11() {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (!window) return std::nullopt;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    return info;
+}
+
+// Where a dialog of the main window goes: centred on the window's client area, but inside
+// the work area of its screen, title bar included.
+struct DialogPlace {
+    GdkRectangle parent{};
+    GdkRectangle area{};
+    int title_height = 0;       // the main window's, as the window manager framed it
+    int width = 0, height = 0;  // the size it was centred for
+};
+
+void centre_on_parent(GtkWindow* dialog, DialogPlace& place, int width, int height) {
+    place.width = width;
+    place.height = height;
+    const GdkRectangle& a = place.area;
+    const int x = place.parent.x + (place.parent.width - width) / 2;
+    const int y = place.parent.y + (place.parent.height - height) / 2;
+    const int top = a.y + place.title_height;
+    gtk_window_move(dialog, std::clamp(x, a.x, std::max(a.x, a.x + a.width - width)),
+                    std::clamp(y, top, std::max(top, a.y + a.height - height)));
+}
+
+// Some dialogs (the file chooser) take their size only as they are shown: centred again
+// for it, until the dialog is on the screen.
+gboolean on_dialog_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
+    auto* place = static_cast<DialogPlace*>(data);
+    if (event->width != place->width || event->height != place->height)
+        centre_on_parent(GTK_WINDOW(widget), *place, event->width, event->height);
+    return FALSE;
+}
+
+gboolean on_dialog_mapped(GtkWidget* widget, GdkEvent*, gpointer data) {
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_dialog_configure),
+                                         data);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_dialog_mapped),
+                                         data);
+    return FALSE;
+}
+
+// Makes a dialog that is not shown yet the main window's own: transient for it, so that
+// the window manager keeps it above that window only, and centred on it. False when
+// there is no main window to belong to.
+bool belong_to_main_window(GtkWindow* dialog) {
+    const std::optional<SDL_SysWMinfo> info = main_window_x11();
+    GdkDisplay* display = gdk_display_get_default();
+    if (!info || !display || !GDK_IS_X11_DISPLAY(display)) return false;
+    GdkWindow* parent = gdk_x11_window_foreign_new_for_display(display, info->info.x11.window);
+    if (!parent) return false;
+    gtk_widget_realize(GTK_WIDGET(dialog));
+    gdk_window_set_transient_for(gtk_widget_get_window(GTK_WIDGET(dialog)), parent);
+    // GTK centres only on a parent of its own. The static gravity places the dialog's own
+    // window, whatever frame the window manager puts around it.
+    auto* place = new DialogPlace;
+    gdk_window_get_origin(parent, &place->parent.x, &place->parent.y);
+    place->parent.width = gdk_window_get_width(parent);
+    place->parent.height = gdk_window_get_height(parent);
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(parent, &frame);
+    place->title_height = std::max(0, place->parent.y - frame.y);
+    g_object_unref(parent);
+    place->area = place->parent;
+    if (GdkMonitor* monitor =
+            gdk_display_get_monitor_at_point(display, place->parent.x + place->parent.width / 2,
+                                             place->parent.y + place->parent.height / 2))
+        gdk_monitor_get_workarea(monitor, &place->area);
+    g_object_set_data_full(G_OBJECT(dialog), "mireldon-place", place,
+                           [](gpointer p) { delete static_cast<DialogPlace*>(p); });
+    gtk_window_set_gravity(dialog, GDK_GRAVITY_STATIC);
+    int width = 0, height = 0;
+    gtk_window_get_size(dialog, &width, &height);
+    centre_on_parent(dialog, *place, width, height);
+    g_signal_connect(dialog, "configure-event", G_CALLBACK(on_dialog_configure), place);
+    g_signal_connect(dialog, "map-event", G_CALLBACK(on_dialog_mapped), place);
+    return true;
+}
+
 GtkMessageType gtk_level(BoxLevel level) {
     switch (level) {
         case BoxLevel::Error:
@@ -109,7 +195,9 @@ BoxAnswer gtk_box(std::string_view title, std::string_view text, BoxLevel level,
         nullptr, GTK_DIALOG_MODAL, gtk_level(level),
         buttons == BoxButtons::YesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", t.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), ti.c_str());
-    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    // Without a window to belong to (the box of a child process) it stays in sight.
+    if (!belong_to_main_window(GTK_WINDOW(dialog)))
+        gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     drain_gtk_events();
@@ -159,9 +247,19 @@ BoxAnswer box_in_child(std::string_view title, std::string_view text, BoxLevel l
 
 std::optional<std::filesystem::path> run_file_chooser(const FileDialog& dialog, bool save) {
     if (!gtk_ready()) return std::nullopt;
+    GList* before = gtk_window_list_toplevels();
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         nullptr, nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
         nullptr, nullptr);
+    // The chooser takes a parent only as a GTK window. Without a desktop portal it shows
+    // a GTK dialog that it made with itself: the one new toplevel, which can be given the
+    // main window's X window instead.
+    GList* after = gtk_window_list_toplevels();
+    for (GList* w = after; w; w = w->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && !g_list_find(before, w->data))
+            belong_to_main_window(GTK_WINDOW(w->data));
+    g_list_free(after);
+    g_list_free(before);
     GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
     for (const FileFilter& f : dialog.filters) {
         GtkFileFilter* filter = gtk_file_filter_new();
@@ -262,12 +360,8 @@ void forget_text(GtkClipboard*, gpointer data) {
 }
 
 Display* sdl_display() {
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    if (!window) return nullptr;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    return info.info.x11.display;
+    const std::optional<SDL_SysWMinfo> info = main_window_x11();
+    return info ? info->info.x11.display : nullptr;
 }
 
 bool window_platform_started = false;
@@ -378,12 +472,10 @@ void start_window_platform() {
 }
 
 void set_window_fill(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    Display* display = sdl_display();
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!display || !SDL_GetWindowWMInfo(window, &info)) return;
-    const ::Window xwindow = info.info.x11.window;
+    const std::optional<SDL_SysWMinfo> info = main_window_x11();
+    if (!info) return;
+    Display* display = info->info.x11.display;
+    const ::Window xwindow = info->info.x11.window;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, xwindow, &attributes) || !attributes.visual ||
         (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor))

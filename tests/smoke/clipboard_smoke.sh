@@ -12,15 +12,6 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" LANG=C.UTF-8
 mkdir -p "$HOME"
 
-# Ctrl+key with the key pressed and let go while Ctrl is held.
-ctrl() {
-  xdotool keydown ctrl
-  sleep 0.1
-  xdotool key "$1"
-  sleep 0.1
-  xdotool keyup ctrl
-}
-
 run() {
   command -v xclip >/dev/null || { echo "FAIL: xclip is not installed (scripts/deps)"; return 1; }
   command -v openbox >/dev/null || { echo "FAIL: openbox is not installed (scripts/deps)"; return 1; }

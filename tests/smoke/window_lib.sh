@@ -1,5 +1,14 @@
 # Shared by the window smoke tests.
 
+# Ctrl+key with the key pressed and let go while Ctrl is held.
+ctrl() {
+  xdotool keydown ctrl
+  sleep 0.1
+  xdotool key "$1"
+  sleep 0.1
+  xdotool keyup ctrl
+}
+
 # Sets `win` to the program's window as soon as it is on the screen (mapped and
 # viewable), waiting up to about 10 seconds. The title is matched from its start: GTK's
 # hidden leader window is named "mireldon".
