@@ -8,10 +8,7 @@
 set -u
 bin="$1"
 source "$(dirname "$0")/window_lib.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" LANG=C.UTF-8
-mkdir -p "$HOME"
+make_fresh_home
 
 # The start-up layout at the default font size (a fresh saved state): the centre of the
 # first data row, 30 points between rows, a point in the row-number column off its digits,

@@ -7,10 +7,7 @@ set -u
 bin="$1"
 gen="$2"
 source "$(dirname "$0")/window_lib.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" LANG=C.UTF-8
-mkdir -p "$HOME"
+make_fresh_home
 
 run() {
   command -v xclip >/dev/null || { echo "FAIL: xclip is not installed (scripts/deps)"; return 1; }

@@ -5,10 +5,7 @@
 set -u
 bin="$1"
 source "$(dirname "$0")/window_lib.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" LANG=C.UTF-8
-mkdir -p "$HOME"
+make_fresh_home
 
 # Prints the middle of a window as "X Y".
 middle() {

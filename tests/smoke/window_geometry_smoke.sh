@@ -5,9 +5,7 @@
 set -u
 bin="$1"
 source "$(dirname "$0")/window_lib.sh"
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_DATA_HOME="$home/.local/share" LANG=C.UTF-8
+make_fresh_home
 
 # Prints the window's place and size as "X,Y WxH".
 geometry() {
@@ -43,7 +41,7 @@ run() {
   [ "$moved" != "$first" ] || { echo "FAIL: the window did not move ($first)"; return 1; }
   [ "${moved#* }" = "1100x650" ] || { echo "FAIL: resized to ${moved#* }"; return 1; }
   stop || return 1
-  ini=$(find "$home" -name imgui.ini | head -n1)
+  ini=$(find "$work" -name imgui.ini | head -n1)
   grep -q '^\[MireldonWindow\]\[Main\]' "$ini" || { echo "FAIL: no window entry in the saved state:"; cat "$ini"; return 1; }
 
   start || return 1

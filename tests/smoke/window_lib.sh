@@ -1,5 +1,14 @@
 # Shared by the window smoke tests.
 
+# A fresh folder `work`, removed at exit, holding a fresh home for the program: no saved
+# window place or layout from an earlier run.
+make_fresh_home() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" LANG=C.UTF-8
+  mkdir -p "$HOME"
+}
+
 # Ctrl+key with the key pressed and let go while Ctrl is held.
 ctrl() {
   xdotool keydown ctrl

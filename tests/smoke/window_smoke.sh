@@ -6,17 +6,15 @@ set -u
 bin="$1"
 source "$(dirname "$0")/window_lib.sh"
 title="Mireldon - 日本EC向けCSVエディタ"
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_DATA_HOME="$home/.local/share" LANG=C.UTF-8
+make_fresh_home
 
 run() {
   "$bin" &
   pid=$!
   wait_for_window || { kill -9 $pid; return 1; }
   # At once: a window that is shown before it is drawn is black here.
-  import -window "$win" "$home/first.png" || { echo "FAIL: no picture of the window"; kill -9 $pid; return 1; }
-  colours=$(convert "$home/first.png" -format %c histogram:info:-)
+  import -window "$win" "$work/first.png" || { echo "FAIL: no picture of the window"; kill -9 $pid; return 1; }
+  colours=$(convert "$work/first.png" -format %c histogram:info:-)
   grep -q '#F2F2F7' <<<"$colours" || {
     echo "FAIL: the first picture has no band colour; its colours:"
     sort -rn <<<"$colours" | head -n5
