@@ -15,20 +15,34 @@ middle() {
     END { print p[1] + int(g[1] / 2), p[2] + int(g[2] / 2) }'
 }
 
-# The dialog `$1` is transient for the window, not kept above every window, and its
-# middle lies within a few pixels of the window's; `$2` names it in the failure.
-check_belongs() {
+# Whether the dialog `$1` is transient for the window, not kept above every window, and
+# its middle lies within a few pixels of the window's; `fault` says what is wrong.
+belongs() {
   local transient state bx by wx wy dx dy
   transient=$(xprop -id "$1" WM_TRANSIENT_FOR | awk '{print $NF}')
   state=$(xprop -id "$1" _NET_WM_STATE)
   read -r bx by < <(middle "$1")
   read -r wx wy < <(middle "$win")
-  [ $((transient)) -eq "$win" ] || { echo "FAIL: $2 is transient for '$transient', not $win"; return 1; }
-  [[ "$state" != *_NET_WM_STATE_ABOVE* ]] || { echo "FAIL: $2 is kept above every window"; return 1; }
+  fault="its middle ($bx, $by), the window's ($wx, $wy)"
+  [ $((transient)) -eq "$win" ] || { fault="transient for '$transient', not $win"; return 1; }
+  [[ "$state" != *_NET_WM_STATE_ABOVE* ]] || { fault="kept above every window"; return 1; }
   dx=$((bx - wx)) dy=$((by - wy))
-  ((${dx#-} <= 3 && ${dy#-} <= 3)) || {
-    echo "FAIL: the middle of $2 ($bx, $by) is not the window's ($wx, $wy)"; return 1; }
-  echo "$2: transient for the window, its middle ($bx, $by), the window's ($wx, $wy)"
+  ((${dx#-} <= 3 && ${dy#-} <= 3))
+}
+
+# The same, given a few seconds on a busy machine for the window manager to place it;
+# `$2` names the dialog.
+check_belongs() {
+  local fault=""
+  for _ in $(seq 10); do
+    if belongs "$1"; then
+      echo "$2: transient for the window, $fault"
+      return 0
+    fi
+    sleep 0.5
+  done
+  echo "FAIL: $2: $fault"
+  return 1
 }
 
 run() {
